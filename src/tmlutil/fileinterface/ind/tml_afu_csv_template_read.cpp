@@ -48,7 +48,6 @@ int* int_field(TML_AFU_CSV_template_data_s* t, int keyword) {
     }
 }
 
-
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view trim(std::string_view s) {
@@ -107,6 +106,7 @@ struct LineGuard {
     ~LineGuard() { SM_free(line); }
 };
 
+// Sane bound on the values a file may make the reader keep: a short data
 // line still gets a value for every column, so without a bound a long first
 // line followed by many short ones could ask for far more memory than the
 // file's size suggests. A sensible file keeps well below four values per

@@ -184,7 +184,6 @@ const char* const kKeywords[kKeywordCount] = {
     "Ordinate Denominator Unit", "Point Number",
 };
 
-
 std::span<const char* const> banner() { return kBannerLines; }
 
 std::string column_line_comment() { return comment_block(kColumnLineComment); }
@@ -243,7 +242,6 @@ void append_value(std::string& row, const char* fmt, double v) {
                                                                                 : sizeof buffer - 1);
 }
 
-
 int status_of_current_exception() {
     try {
         throw;
@@ -255,7 +253,5 @@ int status_of_current_exception() {
         return KESTRA_ERR_STD_EXCEPTION;
     }
 }
-
-// Sane bound on the values a file may make the reader keep: a short data
 
 }  // namespace tml::csv_template
