@@ -6,6 +6,7 @@
 
 #include "kestra/error.h"
 #include "kestra/memory.h"
+#include "kestra/cfi.h"
 #include "plova/plova.h"
 #include "tml_math_internal.h"
 #include "tmlutil/tml_error_codes.h"
@@ -42,7 +43,12 @@ int check_common(const char* afu_file, int index, int output_type, const char* o
     if (!afu_file || index < 1) return TML_ERR_NullValue;
     if (static_cast<unsigned>(output_type) > PA_AFU_MATH_OPERATION_output_type_OtherFile)
         return TML_ERR_InvalidOutputFileType;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
+    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile) {
+        if (!output_file) return TML_ERR_NullValue;
+        // The result goes into an AFU store: another file type is refused
+        // before anything is computed or written.
+        if (*output_file && CFI_get_file_type(output_file) != CFI_TYPE_AFU) return TML_PLOVA_NotAfuFile;
+    }
     return 0;
 }
 
