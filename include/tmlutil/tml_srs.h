@@ -51,8 +51,7 @@ extern "C" {
 // record's name when that is empty. Arguments 2, 3 and 13 are not read.
 TMLUTIL_API void duft2rsp(const char* source_file, int* unused_2, int* unused_3, int* index, float* damping,
                           int* axis_type, float* fmin, float* fmax, float* df, int* points_per_decade,
-                          int* response_type, bool end_zeros, int* unused_13, int* no_store,
-                          const char* output_file, const char* result_name,
-                          PA_AFU_MATH_OPERATION_output_type output_type, int* error);
+                          int* response_type, bool end_zeros, int* unused_13, int* no_store, const char* output_file,
+                          const char* result_name, PA_AFU_MATH_OPERATION_output_type output_type, int* error);
 
 }  // extern "C"

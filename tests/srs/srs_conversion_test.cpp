@@ -88,9 +88,12 @@ TEST(SrsAxes, CountsAndListsOfTheFiveAxes) {
         std::vector<float> direct(c.count + 8), second(c.count + 8);
         float lo = c.fmin, hi = c.fmax, step = c.df;
         int ppd = c.ppd, capacity = c.count + 8, count = 0, b = c.axis == 3 ? 1 : c.axis == 4 ? 3 : c.ppd;
-        if (c.axis == 1) abslin(&lo, &hi, &step, &capacity, &count, direct.data(), &error);
-        else if (c.axis == 2) abslog(&lo, &hi, &ppd, &capacity, &count, direct.data(), &error);
-        else abspoc(&lo, &hi, nullptr, &b, &count, direct.data(), second.data(), &capacity, &error);
+        if (c.axis == 1)
+            abslin(&lo, &hi, &step, &capacity, &count, direct.data(), &error);
+        else if (c.axis == 2)
+            abslog(&lo, &hi, &ppd, &capacity, &count, direct.data(), &error);
+        else
+            abspoc(&lo, &hi, nullptr, &b, &count, direct.data(), second.data(), &capacity, &error);
         ASSERT_EQ(count, c.count);
         for (int k = 0; k < c.count; ++k) {
             EXPECT_EQ(list[k], direct[k]) << k;
@@ -137,8 +140,8 @@ TEST(SrsConversion, StoredSpectrumCarriesItsHeaderWords) {
         Stored out = Read(f, RecordCount(f));
         ASSERT_EQ(out.status, 0);
         EXPECT_EQ(out.Name().rfind("shock", 0), 0u) << out.Name();  // appended under the source's name
-        EXPECT_EQ(out.iw[4], 24);  // shock response spectrum
-        EXPECT_EQ(out.iw[11], 2);  // real
+        EXPECT_EQ(out.iw[4], 24);                                   // shock response spectrum
+        EXPECT_EQ(out.iw[11], 2);                                   // real
         EXPECT_EQ(out.iw[12], c.spacing);
         EXPECT_EQ(out.iw[13], static_cast<int>(out.y.size()));
         EXPECT_EQ(out.iw[14], 18);  // frequency
@@ -375,8 +378,8 @@ TEST(SrsConversion, RefusalsGiveTheirStatusAndWriteNothing) {
     int error = -1, unused = 0;
     float z = 0.05f, lo = 10.0f, hi = 100.0f, df = 1.0f;
     int axis = 4, ppd = 6, response = 3, no_store = 0;
-    duft2rsp(f.c_str(), &unused, &unused, nullptr, &z, &axis, &lo, &hi, &df, &ppd, &response, false, &unused,
-             &no_store, "", "x", PA_AFU_MATH_OPERATION_output_type_Append, &error);
+    duft2rsp(f.c_str(), &unused, &unused, nullptr, &z, &axis, &lo, &hi, &df, &ppd, &response, false, &unused, &no_store,
+             "", "x", PA_AFU_MATH_OPERATION_output_type_Append, &error);
     EXPECT_EQ(error, 3802501);
     // An empty signal has no spectrum.
     TML_srs_parameters = TML_srs_parameters_s{};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "data/srs_refs.h"
 #include "srs_test_util.h"
 
@@ -77,8 +78,8 @@ TEST(SrsReference, FixtureHalfSinesAgreeWithTheirTables) {
                  {"input_halfsine_11ms_100g_short.csv", "srs_halfsine_11ms_100g_short.csv", 2e-2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        const std::string dir = std::string(TML_TEST_DATA_DIR) + "/fixtures/srs/";
-        Table in = ReadCsv(dir + c.input), table = ReadCsv(dir + c.spectrum);
+        Table in = ReadCsv(testsupport::FixturePath(std::string("srs/") + c.input));
+        Table table = ReadCsv(testsupport::FixturePath(std::string("srs/") + c.spectrum));
         std::vector<double> t = in.Column("time_s"), a = in.Column("accel_g");
         ASSERT_GT(a.size(), 100u);
         std::vector<float> signal(a.begin(), a.end());

@@ -11,10 +11,10 @@
 
 #include "common/temp_dir.h"
 #include "kestra/memory.h"
-#include "tmlutil/no/ind/tml_srs_steps.h"
 #include "plova/plova.h"
 #include "plova/plova_legacy.h"
-#include "tmlutil/tml_afu_header.h"
+#include "tmlutil/no/ind/tml_srs_steps.h"
+#include "tmlutil/tml_afu_legacy_store.h"
 #include "tmlutil/tml_srs.h"
 
 namespace srstest {
@@ -56,8 +56,8 @@ inline int Write(const std::string& file, const History& s) {
         y.push_back(v);
         if (s.data_format == 1) y.push_back(0.0f);
     }
-    int status = TML_AFU_CreateAfuAndAddRecord(file.c_str(), &h, x.data(), y.data(), h.point_count, h.spacing,
-                                               s.data_format);
+    int status =
+        TML_AFU_CreateAfuAndAddRecord(file.c_str(), &h, x.data(), y.data(), h.point_count, h.spacing, s.data_format);
     EXPECT_EQ(status, 0);
     return status == 0 ? h.record_index : 0;
 }

@@ -63,8 +63,7 @@ void srs_filter_coefficients(const float* natural_frequency, const float* sample
 }
 
 void srs_filter_signal(const int* count, const float* input, const float* b0, const float* b1, const float* b2,
-                       const float* a1, const float* a2, float* y1, float* y2, float* x1, float* x2,
-                       float* output) {
+                       const float* a1, const float* a2, float* y1, float* y2, float* x1, float* x2, float* output) {
     float s1 = *y1, s2 = *y2, u1 = *x1, u2 = *x2;
     const float c0 = *b0, c1 = *b1, c2 = *b2, d1 = *a1, d2 = *a2;
     for (int k = 0; k < *count; ++k) {
@@ -106,20 +105,20 @@ namespace tml::srs {
 float Value(int response_type, float primary_max, float primary_min, float residual_max, float residual_min) {
     const double pmax = primary_max, pmin = primary_min, rmax = residual_max, rmin = residual_min;
     switch (response_type) {
-    case PA_AFU_MATH_OPERATION_time_to_srs_response_type_PositiveMax:
-        return static_cast<float>(fifdmax1(&pmax, &rmax));
-    case PA_AFU_MATH_OPERATION_time_to_srs_response_type_NegativeMax:
-        return static_cast<float>(fifdmin1(&pmin, &rmin));
-    default: {
-        const double apmin = std::fabs(pmin), armin = std::fabs(rmin);
-        const double primary = fifdmax1(&pmax, &apmin), residual = fifdmax1(&rmax, &armin);
-        return static_cast<float>(fifdmax1(&primary, &residual));
-    }
+        case PA_AFU_MATH_OPERATION_time_to_srs_response_type_PositiveMax:
+            return static_cast<float>(fifdmax1(&pmax, &rmax));
+        case PA_AFU_MATH_OPERATION_time_to_srs_response_type_NegativeMax:
+            return static_cast<float>(fifdmin1(&pmin, &rmin));
+        default: {
+            const double apmin = std::fabs(pmin), armin = std::fabs(rmin);
+            const double primary = fifdmax1(&pmax, &apmin), residual = fifdmax1(&rmax, &armin);
+            return static_cast<float>(fifdmax1(&primary, &residual));
+        }
     }
 }
 
-void Residual(float fn, float rate, float damping, int points, float y1, float y2, float x1, float x2,
-              float* output, float* residual_max, float* residual_min) {
+void Residual(float fn, float rate, float damping, int points, float y1, float y2, float x1, float x2, float* output,
+              float* residual_max, float* residual_min) {
     // One period of fn in `points` steps; the states at the end of the
     // signal are moved to the new step by linear interpolation.
     const float new_rate = float(points) * fn;

@@ -45,8 +45,7 @@ __attribute__((always_inline)) inline void run(int count, const float* signal, L
         const float x = signal[k];
         for (int j = 0; j < Blocks; ++j) {
             // y = x1 b1 + x b0 + x2 b2 + y1 + (y1 - y2) - y1 a1 - y2 a2, left to right.
-            const Vec y = u1 * b1[j] + x * b0[j] + u2 * b2[j] + y1[j] + (y1[j] - y2[j]) - y1[j] * a1[j] -
-                          y2[j] * a2[j];
+            const Vec y = u1 * b1[j] + x * b0[j] + u2 * b2[j] + y1[j] + (y1[j] - y2[j]) - y1[j] * a1[j] - y2[j] * a2[j];
             mx[j] = y > mx[j] ? y : mx[j];
             mn[j] = y < mn[j] ? y : mn[j];
             y2[j] = y1[j];
@@ -89,9 +88,12 @@ void PrimaryLanes(int lanes, int count, const float* signal, const float* b0, co
         l.a1[i / kWidth][i % kWidth] = a1[i];
         l.a2[i / kWidth][i % kWidth] = a2[i];
     }
-    if (blocks <= 1) run1(count, signal, l);
-    else if (blocks == 2) run2(count, signal, l);
-    else run4(count, signal, l);
+    if (blocks <= 1)
+        run1(count, signal, l);
+    else if (blocks == 2)
+        run2(count, signal, l);
+    else
+        run4(count, signal, l);
     for (int i = 0; i < lanes; ++i) {
         y1[i] = l.y1[i / kWidth][i % kWidth];
         y2[i] = l.y2[i / kWidth][i % kWidth];
@@ -141,8 +143,7 @@ void srs_compute(const int* count, const float* signal, const float* time_step, 
                 continue;
             }
             float rmax, rmin;
-            tml::srs::Residual(fn, rate, *damping, p.residual_points, y1[i], y2[i], x1, x2, response + n, &rmax,
-                               &rmin);
+            tml::srs::Residual(fn, rate, *damping, p.residual_points, y1[i], y2[i], x1, x2, response + n, &rmax, &rmin);
             result[2 * f + 1] = tml::srs::Value(p.response_type, pmax[i], pmin[i], rmax, rmin);
         }
     }

@@ -10,8 +10,8 @@
 #include "plova/plova_legacy.h"
 #include "tml_errors.h"
 #include "tml_srs_steps.h"
-#include "tmlutil/tml_afu_header.h"
-#include "tmlutil/tml_afu_manager.h"
+#include "tmlutil/tml_afu_legacy_store.h"
+#include "tmlutil/tml_afu_record_names.h"
 #include "tmlutil/tml_debug.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_srs.h"
@@ -119,8 +119,10 @@ void convert(const char* source_file, int index, bool end_zeros, int no_store, c
     int n = count;
     const bool zero_ends = ends_are_zero(y_read, count);
     if (!zero_ends) {
-        if (end_zeros) n += 2;
-        else TML_display_warning(TML_ERR_TmlAfuFunctionEndNonZero);
+        if (end_zeros)
+            n += 2;
+        else
+            TML_display_warning(TML_ERR_TmlAfuFunctionEndNonZero);
     }
     ScopedSMArray<float> signal(static_cast<std::size_t>(n));
     std::memcpy(signal.get(), y_read, static_cast<std::size_t>(count) * sizeof(float));
@@ -162,8 +164,8 @@ void convert(const char* source_file, int index, bool end_zeros, int no_store, c
     if (status != 0) return report(3, status, error);
 
     if (no_store != 0) return;
-    auto [target_file, name] = TML_AFU_get_result_file_record_names(source_file, index, result_name, output_file,
-                                                                    output_type);
+    auto [target_file, name] =
+        TML_AFU_get_result_file_record_names(source_file, index, result_name, output_file, output_type);
     *error = TML_afu_store(iw, rw, result.get(), target_file.get(), name.get(), index, output_type);
 }
 
@@ -171,14 +173,13 @@ void convert(const char* source_file, int index, bool end_zeros, int no_store, c
 
 extern "C" {
 
-void duft2rsp(const char* source_file, int* /*unused_2*/, int* /*unused_3*/, int* index, float* damping,
-              int* axis_type, float* fmin, float* fmax, float* df, int* points_per_decade, int* response_type,
-              bool end_zeros, int* /*unused_13*/, int* no_store, const char* output_file, const char* result_name,
+void duft2rsp(const char* source_file, int* /*unused_2*/, int* /*unused_3*/, int* index, float* damping, int* axis_type,
+              float* fmin, float* fmax, float* df, int* points_per_decade, int* response_type, bool end_zeros,
+              int* /*unused_13*/, int* no_store, const char* output_file, const char* result_name,
               PA_AFU_MATH_OPERATION_output_type output_type, int* error) {
     if (!error) return;
     *error = 0;
-    if (!index || !damping || !axis_type || !fmin || !fmax || !df || !points_per_decade || !response_type ||
-        !no_store)
+    if (!index || !damping || !axis_type || !fmin || !fmax || !df || !points_per_decade || !response_type || !no_store)
         return report(3, TML_ERR_NullValue, error);
     TML_srs_parameters_s& p = TML_srs_parameters;
     p = TML_srs_parameters_s{};

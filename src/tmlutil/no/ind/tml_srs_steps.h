@@ -43,8 +43,7 @@ void srs_filter_coefficients(const float* natural_frequency, const float* sample
 // The recursion over `*count` inputs, from the states y1, y2, x1, x2, which it
 // updates; the responses go to `output`.
 void srs_filter_signal(const int* count, const float* input, const float* b0, const float* b1, const float* b2,
-                       const float* a1, const float* a2, float* y1, float* y2, float* x1, float* x2,
-                       float* output);
+                       const float* a1, const float* a2, float* y1, float* y2, float* x1, float* x2, float* output);
 // `*count` values of the free response after the input has ended.
 void srs_residual_response(const int* count, const float* b1, const float* b2, const float* a1, const float* a2,
                            float* y1, float* y2, float* x1, float* x2, float* output);
@@ -70,8 +69,8 @@ float Value(int response_type, float primary_max, float primary_min, float resid
 // The residual step of one frequency from the states at the end of the
 // signal: resamples the states at 100 fn, runs the free response into
 // `output` and gives its largest and smallest values.
-void Residual(float fn, float rate, float damping, int points, float y1, float y2, float x1, float x2,
-              float* output, float* residual_max, float* residual_min);
+void Residual(float fn, float rate, float damping, int points, float y1, float y2, float x1, float x2, float* output,
+              float* residual_max, float* residual_min);
 
 // Primary responses of `lanes` frequencies side by side over the signal:
 // their largest and smallest values and their end states. Coefficient and
