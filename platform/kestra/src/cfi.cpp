@@ -325,6 +325,31 @@ int CFI_read_line_(int handle, char** line) {
     return 0;
 }
 
+int CFI_ask_file_size(int handle, long long* size) {
+    if (!size) return KESTRA_ERR_BAD_ARGUMENT;
+    *size = 0;
+    FILE* f = CFI_ask_stream(handle);
+    if (!f) return KESTRA_ERR_BAD_HANDLE;
+    if (std::fflush(f) != 0) return KESTRA_ERR_READ_FAILED;
+    struct stat st;
+    if (::fstat(::fileno(f), &st) != 0 || st.st_size < 0) return KESTRA_ERR_READ_FAILED;
+    *size = static_cast<long long>(st.st_size);
+    return 0;
+}
+
+int CFI_cut_file_at_position(int handle) {
+    FILE* f = CFI_ask_stream(handle);
+    if (!f) return KESTRA_ERR_BAD_HANDLE;
+    if (std::fflush(f) != 0) return KESTRA_ERR_WRITE_FAILED;
+    struct stat st;
+    if (::fstat(::fileno(f), &st) != 0) return KESTRA_ERR_WRITE_FAILED;
+    if (!S_ISREG(st.st_mode)) return 0;
+    const off_t end = ::ftello(f);
+    if (end < 0) return KESTRA_ERR_SEEK_FAILED;
+    if (end < st.st_size && ::ftruncate(::fileno(f), end) != 0) return KESTRA_ERR_WRITE_FAILED;
+    return 0;
+}
+
 int CFI_write_line(int handle, const char* text) {
     FILE* f = CFI_ask_stream(handle);
     if (!f) return KESTRA_ERR_BAD_HANDLE;

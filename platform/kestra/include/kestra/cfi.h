@@ -80,6 +80,15 @@ int CFI_read_line_(int handle, char** line);
 int CFI_write_line(int handle, const char* text);
 // The C stream behind a file handle, or null (for the byte-record functions).
 FILE* CFI_ask_stream(int handle);
+// Size in bytes of the file open on `handle` (what is buffered for writing
+// included): 0 or KESTRA_ERR_BAD_HANDLE / KESTRA_ERR_READ_FAILED.
+int CFI_ask_file_size(int handle, long long* size);
+// Cuts a regular file open on `handle` at its current position (after
+// flushing what is buffered), so that a file rewritten in place does not keep
+// the tail of its older, longer contents. 0, or KESTRA_ERR_WRITE_FAILED /
+// KESTRA_ERR_SEEK_FAILED / KESTRA_ERR_BAD_HANDLE. Other kinds of files are
+// only flushed.
+int CFI_cut_file_at_position(int handle);
 }
 
 // Next line as a UString: 0 while a line was read.

@@ -1,6 +1,4 @@
 // CSV template files: the reader (attribute lines, column names, data lines).
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -115,10 +113,9 @@ struct LineGuard {
 std::uint64_t value_bound(std::uint64_t file_size) { return 4 * file_size + (std::uint64_t{1} << 20); }
 
 std::uint64_t file_size_of(int handle) {
-    FILE* f = CFI_ask_stream(handle);
-    struct stat st;
-    if (!f || ::fstat(::fileno(f), &st) != 0 || st.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
+    long long size = 0;
+    if (CFI_ask_file_size(handle, &size) != 0 || size < 0) return 0;
+    return static_cast<std::uint64_t>(size);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // CSV template files: the texts that the writer and the listing dump write
 // (banner, attribute lines with their comments, column names, values).
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>

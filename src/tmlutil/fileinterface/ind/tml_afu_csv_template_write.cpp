@@ -1,6 +1,4 @@
 // CSV template files: the writer.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>

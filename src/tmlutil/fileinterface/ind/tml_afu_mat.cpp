@@ -7,8 +7,6 @@
 // followed by its data; a matrix element holds sub-elements for the array
 // flags, the dimensions, the name and the real and imaginary parts.
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -44,10 +42,9 @@ constexpr std::uint32_t kComplexFlag = 0x800;
 constexpr int kPointsPerChunk = 4096;
 
 std::uint64_t file_size_of(int handle) {
-    FILE* f = CFI_ask_stream(handle);
-    struct stat st;
-    if (!f || ::fstat(::fileno(f), &st) != 0 || st.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
+    long long size = 0;
+    if (CFI_ask_file_size(handle, &size) != 0 || size < 0) return 0;
+    return static_cast<std::uint64_t>(size);
 }
 
 int seek(int handle, std::int64_t position) {

@@ -21,6 +21,7 @@
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "tml_rpc_internal.h"
+#include "tmlutil/no/ind/tml_checked_int.h"
 #include "tmlutil/tml_error_codes.h"
 
 using Velk::System::BinaryFile;
@@ -265,13 +266,18 @@ int TML_RPC_read_header(BinaryFile& file) {
     // last group of the last channel.
     std::int64_t size = 0;
     if (file.Size(&size) != 0) return TML_ERR_FailToReadDataFromRpcFile;
-    using Big = __int128;
-    const Big group = st.points_per_group;
-    const Big groups = (points + st.points_per_group - 1) / st.points_per_group;
-    const Big in_last_group = points - (groups - 1) * group;
-    const Big end = Big{st.num_header_blocks} * TML_RPC_BLOCK_SIZE +
-                    2 * group * ((groups - 1) * st.channels + (st.channels - 1)) + 2 * in_last_group;
-    if (end > size) return TML_ERR_FailToReadDataFromRpcFile;
+    // Header counts can make the end larger than any file: an overflow means
+    // the values cannot all be in the file.
+    const std::int64_t group = st.points_per_group;
+    const std::int64_t groups = (points + group - 1) / group;
+    const std::int64_t in_last_group = points - (groups - 1) * group;
+    std::int64_t groups_before = 0, value_bytes = 0, end = 0;
+    const bool fits = tml::CheckedMul(groups - 1, st.channels, &groups_before) &&
+                      tml::CheckedAdd(groups_before, st.channels - 1, &groups_before) &&
+                      tml::CheckedMul(groups_before, 2 * group, &value_bytes) &&
+                      tml::CheckedAdd(value_bytes, 2 * in_last_group, &value_bytes) &&
+                      tml::CheckedAdd(std::int64_t{st.num_header_blocks} * TML_RPC_BLOCK_SIZE, value_bytes, &end);
+    if (!fits || end > size) return TML_ERR_FailToReadDataFromRpcFile;
 
     const auto n = static_cast<std::size_t>(st.channels);
     st.channel_table = static_cast<TML_RPC_read_channel_s*>(SM_alloc(n * sizeof(TML_RPC_read_channel_s)));
