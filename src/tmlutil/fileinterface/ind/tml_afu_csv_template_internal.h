@@ -99,8 +99,5 @@ std::string column_name_line(const TML_AFU_CSV_template_data_s* t);
 void append_value(std::string& row, const char* fmt, double v);
 // printf into a string.
 std::string format(const char* fmt, ...) TMLUTIL_PRINTF_FORMAT(1, 2);
-// Status of a standard exception caught at the boundary of a function that
-// reports by return code.
-int status_of_current_exception();
 
 }  // namespace tml::csv_template

@@ -23,10 +23,13 @@
 #include "tml_file_end.h"
 #include "tmlutil/tml_afu_csv_template.h"
 #include "tmlutil/tml_error_codes.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 using namespace tml::csv_template;
 
 namespace {
+
+constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_csv_template";
 
 constexpr int kCsvFileType = CFI_TYPE_CSV;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
@@ -365,7 +368,7 @@ extern "C" int TML_AFU_CSV_read_csv_data(const char* file, TML_AFU_CSV_template_
             t->row_count = static_cast<int>(rows);
         }
     } catch (...) {
-        status = status_of_current_exception();
+        status = tml::StatusOfCurrentException({kSource, __LINE__});
         // Arrays half built when memory ran out are not kept.
         if (t->ordinate_columns) {
             for (int c = 0; c < t->column_count - 1; ++c) SM_free(t->ordinate_columns[c]);

@@ -240,16 +240,4 @@ void append_value(std::string& row, const char* fmt, double v) {
                                                                                 : sizeof buffer - 1);
 }
 
-int status_of_current_exception() {
-    try {
-        throw;
-    } catch (const Velk::Error::Exception& e) {
-        return e.Code();
-    } catch (const std::bad_alloc&) {
-        return KESTRA_ERR_NO_MEMORY;
-    } catch (...) {
-        return KESTRA_ERR_STD_EXCEPTION;
-    }
-}
-
 }  // namespace tml::csv_template

@@ -24,8 +24,11 @@
 #include "tml_file_end.h"
 #include "tmlutil/tml_afu_mat.h"
 #include "tmlutil/tml_error_codes.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 namespace {
+
+constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_mat";
 
 constexpr int kMatFileType = CFI_TYPE_MAT;
 
@@ -233,10 +236,8 @@ extern "C" int TML_AFU_MAT_write_mat_file(const char* file, TML_AFU_MAT_data_s* 
         status = TML_AFU_MAT_write_level4(handle, d);
         // A file rewritten in place loses the tail of its older contents.
         if (status == 0 && exists && TML_FILE_cut_at_position(handle) != 0) status = TML_ERR_FailToWriteDataToMatFile;
-    } catch (const std::bad_alloc&) {
-        status = KESTRA_ERR_NO_MEMORY;
     } catch (...) {
-        status = KESTRA_ERR_STD_EXCEPTION;
+        status = tml::StatusOfCurrentException({kSource, __LINE__});
     }
     int close_status = CFI_close_file(handle, 0);
     if (status != 0) return status;
@@ -453,10 +454,8 @@ int TML_AFU_MAT_read_mat_file(const char* file, TML_AFU_MAT_data_s* d) {
             const std::uint64_t size = file_size_of(handle);
             status = first != 0 ? TML_AFU_MAT_read_level5(handle, size, d) : TML_AFU_MAT_read_level4(handle, size, d);
         }
-    } catch (const std::bad_alloc&) {
-        status = KESTRA_ERR_NO_MEMORY;
     } catch (...) {
-        status = KESTRA_ERR_STD_EXCEPTION;
+        status = tml::StatusOfCurrentException({kSource, __LINE__});
     }
     int close_status = CFI_close_file(handle, 0);
     if (status != 0) return status;

@@ -23,11 +23,14 @@
 #include "tml_rpc_internal.h"
 #include "tmlutil/no/ind/tml_checked_int.h"
 #include "tmlutil/tml_error_codes.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 using Velk::System::BinaryFile;
 using Velk::System::ByteOrder;
 
 namespace {
+
+constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_rpc";
 
 constexpr const char* kKeywords[28] = {
     "FORMAT",        "NUM_HEADER_BLOCKS", "NUM_PARAMS",       "FILE_TYPE",        "DATE",
@@ -85,17 +88,6 @@ void free_channel_table() {
     SM_free(st.channel_table);
     st.channel_table = nullptr;
     st.pending.clear();
-}
-
-int status_of(const std::exception& e) {
-    if (const auto* host = dynamic_cast<const Velk::Error::Exception*>(&e)) {
-        Velk::Error::Exception copy = *host;
-        copy.AddLocation(ERROR_ORIGIN);
-        return copy.Code();
-    }
-    Velk::Error::Exception host = Velk::Error::Severe::Convert(e, ERROR_ORIGIN);
-    host.AddLocation(ERROR_ORIGIN);
-    return host.Code();
 }
 
 }  // namespace
@@ -409,8 +401,8 @@ int TML_AFU_RPC_read_rpc_file(const char* file_name, TML_AFU_RPC_data_s* data) {
                     TML_RPC_convert_values(file_unit, data->units[c], count, data->y_values[c]);
             }
         }
-    } catch (const std::exception& e) {
-        status = status_of(e);
+    } catch (...) {
+        status = tml::StatusOfCurrentException({kSource, __LINE__});
         TML_AFU_RPC_free_data(data);
     }
     file.Close();

@@ -17,6 +17,7 @@
 #include "tml_host_interfaces.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_library.h"
+#include "tml_guarded.h"
 
 namespace tml::manager {
 
@@ -385,14 +386,8 @@ int TML_AFU_MANAGER_create_records(const char* file, bool append, bool load, int
         opened_here = status == 0;
     }
     if (status == 0) {
-        try {
-            status = write_records(file, handle, append, count, records);
-        } catch (Velk::Error::Exception& e) {
-            e.AddLocation(kManagerSource, kManagerLine);
-            status = e.Code();
-        } catch (const std::exception& e) {
-            status = Velk::Error::Severe::Convert(e, kManagerSource, kManagerLine).Code();
-        }
+        status = tml::Guarded({kManagerSource, kManagerLine},
+                              [&]() -> int { return write_records(file, handle, append, count, records); });
     }
     if (opened_here) TML_AFU_Close(handle, file);
     if (load) TML_AFU_load_file(file);
