@@ -282,7 +282,7 @@ TEST_F(MathRecords, CalculusRefusals) {
     const std::string f = dir / "r.afu";
     const std::string missing = dir / "missing.afu";
     const int time = Write(f, Time({0, 1, 2}, {1, 2, 3}));
-    const int one = Write(f, Time({0}, {1}));
+    const int one = Write(f, Time({0}, {1}, false));
     const int flat_even = Write(f, Time({1, 1, 1}, {1, 2, 3}));
     const int flat_uneven = Write(f, Time({1, 1, 1}, {1, 2, 3}, false));
     Source order = Time({0, 1, 2}, {1, 2, 3});
