@@ -12,7 +12,7 @@
 #include "plova/plova.h"
 #include "tml_math_fft_internal.h"
 #include "tml_math_internal.h"
-#include "tml_math_transform_road.h"
+#include "tml_math_single_road.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_fft.h"
 #include "tmlutil/tml_math_record_io.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using tml_math_transform::Working;
+using tml_math_road::Working;
 using Floats = Velk::Memory::ScopedSMArray<float>;
 
 enum : int {
@@ -90,7 +90,7 @@ Floats even_abscissa(int count, float increment) {
 
 int transform(const char* afu_file, int index, int output_type, const char* output_file, bool load_flag) {
     Working w;
-    int status = tml_math_transform::read_source(w, afu_file, index, output_type, output_file, load_flag);
+    int status = tml_math_road::read_source(w, afu_file, index, output_type, output_file, load_flag);
     if (status) return status;
     if ((status = check_fft_source(w))) return status;
 
@@ -150,11 +150,7 @@ void TML_MATH_relabel_after_fft(TML_plova_header_s* header) {
 
 extern "C" int TML_MATH_SINGLE_fft_record(const char* afu_file, int index, int output_type,
                                           const char* output_file, bool load_flag) {
-    if (!afu_file || index < 1) return TML_ERR_NullValue;
-    if (static_cast<unsigned>(output_type) > PA_AFU_MATH_OPERATION_output_type_OtherFile)
-        return TML_ERR_InvalidOutputFileType;
-    if (int status = tml_math_transform::check_null_arguments(afu_file, index, output_type, output_file))
-        return status;
-    return tml_math_transform::guarded_operation(
+    if (int status = tml_math_road::check_common(afu_file, index, output_type, output_file)) return status;
+    return tml_math_road::guarded_operation(
         [&] { return transform(afu_file, index, output_type, output_file, load_flag); });
 }

@@ -10,7 +10,7 @@
 #include "plova/plova.h"
 #include "tml_math_fft_internal.h"
 #include "tml_math_internal.h"
-#include "tml_math_transform_road.h"
+#include "tml_math_single_road.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_fft.h"
 #include "tmlutil/tml_math_record_io.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using tml_math_transform::Working;
+using tml_math_road::Working;
 using Floats = Velk::Memory::ScopedSMArray<float>;
 
 enum : int {
@@ -72,7 +72,7 @@ int average(const char* afu_file, int index, int output_type, const char* output
             int exponential_value, int first_start_point, int frame_size, float overlap, int frames,
             bool load_flag) {
     Working w;
-    int status = tml_math_transform::read_source(w, afu_file, index, output_type, output_file, load_flag);
+    int status = tml_math_road::read_source(w, afu_file, index, output_type, output_file, load_flag);
     if (status) return status;
     if ((status = TML_MATH_check_fft_averaging(method, exponential_value, first_start_point, frame_size, overlap,
                                                frames, w.count, w.spacing, w.header.abscissa_group.data_type)))
@@ -187,9 +187,9 @@ extern "C" int TML_MATH_SINGLE_fft_averaging(const char* afu_file, int index, in
                                              const char* output_file, int averaging_method, int exponential_value,
                                              int first_start_point, int frame_size, float overlap_percentage,
                                              int frames_per_average, bool load_flag) {
-    if (int status = tml_math_transform::check_null_arguments(afu_file, index, output_type, output_file))
+    if (int status = TML_MATH_check_transform_arguments(afu_file, index, output_type, output_file))
         return status;
-    return tml_math_transform::guarded_operation([&] {
+    return tml_math_road::guarded_operation([&] {
         return average(afu_file, index, output_type, output_file, averaging_method, exponential_value,
                        first_start_point, frame_size, overlap_percentage, frames_per_average, load_flag);
     });

@@ -2,9 +2,21 @@
 // order) domain: the relabelling of a transformed record's header, the
 // FFT-averaging check and frame layout, and the three averaging kernels.
 // tml_math_fft.cpp, tml_math_fft_average.cpp and tml_math_psd_time.cpp
-// implement them.
+// implement them; they follow the road of tml_math_single_road.h.
 #pragma once
 #include "plova/plova_types.h"
+#include "tmlutil/tml_error_codes.h"
+#include "tmlutil/tml_pa_enums.h"
+
+// The argument checks of FFT averaging and the two PSD-time conversions,
+// which take any output type: 3802501 for a null source file, an index
+// below 1 or OtherFile without a file.
+inline int TML_MATH_check_transform_arguments(const char* afu_file, int index, int output_type,
+                                              const char* output_file) {
+    if (!afu_file || index < 1) return TML_ERR_NullValue;
+    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
+    return 0;
+}
 
 // ---- tml_math_fft.cpp ----------------------------------------------------------
 // After a plain FFT, by the source's abscissa measure and its axis label

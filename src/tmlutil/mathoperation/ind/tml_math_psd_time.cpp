@@ -5,15 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <utility>
 
 #include "herin/fft.h"
 #include "kestra/memory.h"
 #include "kestra/rand.h"
-#include "ospra/tolerance.h"
 #include "plova/plova.h"
 #include "tml_math_fft_internal.h"
 #include "tml_math_internal.h"
-#include "tml_math_transform_road.h"
+#include "tml_math_interpolation.h"
+#include "tml_math_single_road.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_fft.h"
 #include "tmlutil/tml_math_record_io.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-using tml_math_transform::Working;
+using tml_math_road::Working;
 using Floats = Velk::Memory::ScopedSMArray<float>;
 
 enum : int {
@@ -51,7 +52,7 @@ int check_time_source(const Working& w) {
 
 int time_to_psd(const char* afu_file, int index, int output_type, const char* output_file, bool load_flag) {
     Working w;
-    int status = tml_math_transform::read_source(w, afu_file, index, output_type, output_file, load_flag);
+    int status = tml_math_road::read_source(w, afu_file, index, output_type, output_file, load_flag);
     if (status) return status;
     if ((status = check_time_source(w))) return status;
 
@@ -92,86 +93,58 @@ int time_to_psd(const char* afu_file, int index, int output_type, const char* ou
 
 // ---- PSD to time ---------------------------------------------------------------
 
-// The logarithm of a value under a logarithmic axis: ln(1e-12) for a value
-// within tolerance of zero.
-float log_value(float v, bool log_axis) {
-    if (!log_axis) return v;
-    if (std::fabs(v) <= Velk::Math::GetULPTolerance(v, 0.0f)) return std::log(1e-12f);
-    return std::log(v);
-}
-
-// Linear interpolation of a source's values at ascending abscissas, in
-// linear or logarithmic axes, walking the source once: each query starts
-// its search at the segment of the query before. A source whose abscissas
-// are not ascending is searched from its start for every query, which finds
-// the same segment (the first that holds the query).
+// The PSD at ascending frequencies, interpolated as TML_MATH_interpolate_value
+// does (the logarithmic transform of every point, then the lookup on the
+// segment with x[i] <= f < x[i + 1]), in one pass over the source: the
+// source is transformed once and each query starts its search at the
+// segment of the query before. A source whose abscissas do not ascend is
+// searched from its start for every query, which finds the same segment
+// (the first that holds the query).
 class AscendingInterpolator {
 public:
     AscendingInterpolator(int count, const float* x, const float* values, int mode)
-        : count_(count), x_(x), log_x_(mode == PA_AFU_MATH_OPERATION_interpolation_mode_LogLog ||
-                                       mode == PA_AFU_MATH_OPERATION_interpolation_mode_LogLinear),
-          log_y_(mode == PA_AFU_MATH_OPERATION_interpolation_mode_LogLog ||
-                 mode == PA_AFU_MATH_OPERATION_interpolation_mode_LinearLog),
-          u_(static_cast<std::size_t>(count)), v_(static_cast<std::size_t>(count)) {
-        ascending_ = true;
-        for (int i = 0; i < count; ++i) {
-            if (i > 0 && x[i] < x[i - 1]) ascending_ = false;
-            if (log_x_ && x[i] < -Velk::Math::GetULPTolerance(x[i], 0.0f)) {
-                status_ = TML_ERR_NegativeXValueForLogOperator;
-                return;
+        : count_(count), x_(x), flags_(TML_MATH_ask_log_axes(mode)) {
+        status_ = TML_MATH_transform_log_axes(count, x, values, flags_, &u_, &v_);
+        for (int i = 0; i + 1 < count; ++i)
+            if (!(x[i + 1] >= x[i])) {
+                ascending_ = false;
+                break;
             }
-            if (log_y_ && values[i] < -Velk::Math::GetULPTolerance(values[i], 0.0f)) {
-                status_ = TML_ERR_NegativeYValueForLogOperator;
-                return;
-            }
-            u_[i] = log_value(x[i], log_x_);
-            v_[i] = log_value(values[i], log_y_);
-        }
     }
 
     // 0, or the status of the logarithmic transform.
     int status() const { return status_; }
 
-    // The value at xq; xq not below the query before. A query on the last
-    // abscissa takes the last value.
-    int at(float xq, double* out) {
-        double t = 0.0;
+    // The value at xq, which is not below the query before. The lookup
+    // raises 3802877 for a segment whose transformed abscissas descend.
+    double at(float xq) {
+        double r = 0.0;
         if (count_ >= 2) {
             if (!ascending_) segment_ = 0;
-            while (segment_ < count_ - 1 && !(x_[segment_] <= xq && xq < x_[segment_ + 1])) ++segment_;
-            if (segment_ < count_ - 1) {
-                const float du = u_[segment_ + 1] - u_[segment_];
-                if (du < 0.0f) return TML_ERR_NegativeXValueForLogOperator;
-                const float uq = log_value(xq, log_x_);
-                if (du == 0.0f) {
-                    t = v_[segment_];
-                } else {
-                    const float slope = (v_[segment_ + 1] - v_[segment_]) / du;
-                    t = static_cast<double>(slope) *
-                            (static_cast<double>(uq) - static_cast<double>(u_[segment_])) +
-                        static_cast<double>(v_[segment_]);
-                }
-            } else if (xq == x_[count_ - 1]) {
-                t = v_[count_ - 1];
-                segment_ = ascending_ ? count_ - 2 : 0;
+            while (segment_ + 1 < count_ && !(x_[segment_] <= xq && xq < x_[segment_ + 1])) ++segment_;
+            if (segment_ + 1 < count_) {
+                r = lookup(segment_, xq);
             } else {
                 segment_ = ascending_ ? count_ - 2 : 0;
+                r = lookup(count_ - 2, xq);  // the last abscissa gives the last value, others 0
             }
-        } else if (count_ == 1 && xq == x_[0]) {
-            t = v_[0];
         }
-        *out = log_y_ ? std::exp(t) : t;
-        return 0;
+        return flags_.second ? std::exp(r) : r;
     }
 
 private:
+    // The lookup on the one segment i (x[i], x[i + 1]).
+    double lookup(int i, float xq) const {
+        return TML_MATH_interpolate_linear_at(2, xq, flags_, x_ + i, u_.data() + i, v_.data() + i);
+    }
+
     int count_;
     const float* x_;
-    bool log_x_, log_y_;
+    std::pair<bool, bool> flags_;
+    TML_MATH_float_vector u_, v_;
     bool ascending_ = true;
     int status_ = 0;
     int segment_ = 0;
-    Floats u_, v_;
 };
 
 // A uniform value in [0, 1) from two 32-bit outputs o1, o2 of the
@@ -186,7 +159,7 @@ double uniform(std::mt19937& generator) {
 int psd_to_time(const char* afu_file, int index, int output_type, const char* output_file, float dt,
                 int num_time_points, int mode, bool load_flag) {
     Working w;
-    int status = tml_math_transform::read_source(w, afu_file, index, output_type, output_file, load_flag);
+    int status = tml_math_road::read_source(w, afu_file, index, output_type, output_file, load_flag);
     if (status) return status;
     const int m = num_time_points / 2 + 1;
     if (w.header.abscissa_group.data_type != kMeasureFrequency) return TML_ERR_InvalidDomainForPSDtoTime;
@@ -209,8 +182,7 @@ int psd_to_time(const char* afu_file, int index, int output_type, const char* ou
         const float phase = static_cast<float>(180.0 * uniform(generator));
         float amplitude = 0.0f;
         if (f >= first && f <= last) {
-            double p = 0.0;
-            if ((status = psd.at(f, &p))) return status;
+            const double p = psd.at(f);
             amplitude = static_cast<float>(std::sqrt(0.5 * std::fabs(static_cast<double>(df) * p)));
         }
         buffer[2 * k] = std::cos(phase) * amplitude;
@@ -244,9 +216,9 @@ int psd_to_time(const char* afu_file, int index, int output_type, const char* ou
 
 extern "C" int TML_MATH_SINGLE_time_to_psd(const char* afu_file, int index, int output_type,
                                            const char* output_file, bool load_flag) {
-    if (int status = tml_math_transform::check_null_arguments(afu_file, index, output_type, output_file))
+    if (int status = TML_MATH_check_transform_arguments(afu_file, index, output_type, output_file))
         return status;
-    return tml_math_transform::guarded_operation(
+    return tml_math_road::guarded_operation(
         [&] { return time_to_psd(afu_file, index, output_type, output_file, load_flag); });
 }
 
@@ -254,9 +226,9 @@ extern "C" int TML_MATH_SINGLE_psd_to_time(const char* afu_file, int index, int 
                                            const char* output_file, float new_x_increment, int num_time_points,
                                            int seed, int interpolation_mode, bool load_flag) {
     (void)seed;  // accepted and not used: the generator is seeded from the random device
-    if (int status = tml_math_transform::check_null_arguments(afu_file, index, output_type, output_file))
+    if (int status = TML_MATH_check_transform_arguments(afu_file, index, output_type, output_file))
         return status;
-    return tml_math_transform::guarded_operation([&] {
+    return tml_math_road::guarded_operation([&] {
         return psd_to_time(afu_file, index, output_type, output_file, new_x_increment, num_time_points,
                            interpolation_mode, load_flag);
     });
