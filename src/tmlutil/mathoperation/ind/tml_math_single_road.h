@@ -6,6 +6,7 @@
 #pragma once
 #include <exception>
 
+#include "kestra/cfi.h"
 #include "kestra/error.h"
 #include "kestra/memory.h"
 #include "plova/plova.h"
@@ -40,12 +41,16 @@ struct Working {
 
 // The checks that every operation makes before it touches a file: 3802501
 // for a null source file, an index below 1 or OtherFile without a file;
-// 3802875 for an output type above 2 (negative values too).
+// 3802875 for an output type above 2 (negative values too); 3803506 for an
+// OtherFile name whose type is not AFU (the result goes into an AFU store).
 inline int check_common(const char* afu_file, int index, int output_type, const char* output_file) {
     if (!afu_file || index < 1) return TML_ERR_NullValue;
     if (static_cast<unsigned>(output_type) > PA_AFU_MATH_OPERATION_output_type_OtherFile)
         return TML_ERR_InvalidOutputFileType;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
+    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile) {
+        if (!output_file) return TML_ERR_NullValue;
+        if (*output_file && CFI_get_file_type(output_file) != CFI_TYPE_AFU) return TML_PLOVA_NotAfuFile;
+    }
     return 0;
 }
 
