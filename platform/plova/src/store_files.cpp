@@ -37,6 +37,8 @@ int write_schema(const std::string& path) {
         sqlite3_close_v2(db);
         return TML_PLOVA_OpenFailed;
     }
+    // Writers of one file wait for each other, this one too.
+    sqlite3_busy_timeout(db, 10000);
     // Pages of 16 KiB hold a record's row (its header is 5.6 KiB) in one page
     // and read long value arrays in few steps.
     std::string sql = "PRAGMA page_size = 16384; BEGIN IMMEDIATE; PRAGMA application_id = " +
