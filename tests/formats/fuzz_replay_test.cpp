@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,9 @@ const Reader kReaders[] = {
     {"dac", ".dac", CheckDac},
     {"rpc", ".rsp", CheckRpc},
 };
+
+// Test names and messages show the name, not the bytes.
+void PrintTo(const Reader& v, std::ostream* os) { *os << v.folder; }
 
 class FuzzReplay : public ::testing::TestWithParam<Reader> {};
 

@@ -72,7 +72,13 @@ void CFI_free_file_header(CFI_file_header_t* header);
 // Files by handle. `kind` is 1 for a binary file, 2 for a text file; both
 // are read and written as bytes.
 int CFI_open_file(const char* name, int access, int file_type, int kind, int* handle);
+// A file opened for writing (CFI_ACCESS_WRITE, CFI_ACCESS_REWRITE) is
+// written beside its target (kestra/replacement.h): closing it puts it in
+// place, and a failed close leaves the old file as it was.
 int CFI_close_file(int handle, int flag);
+// Closes a file whose writing failed: a file opened for writing is dropped
+// and the old file stays as it was. 0 or KESTRA_ERR_BAD_HANDLE.
+int CFI_abandon_file(int handle);
 // Next line without its line end (LF, CR LF or a lone CR), any length: 0
 // while a line was read, KESTRA_ERR_END_OF_FILE at the end.
 int CFI_read_line_(int handle, char** line);

@@ -83,8 +83,12 @@ int TML_AFU_CSV_create_template_csv(const char* file, TML_AFU_CSV_template_data_
         status = tml::StatusOfCurrentException({kSource, __LINE__});
     }
 
-    int close_status = CFI_close_file(handle, 0);
-    return status != 0 ? status : close_status;
+    // A failed write leaves the previous file as it was.
+    if (status != 0) {
+        CFI_abandon_file(handle);
+        return status;
+    }
+    return CFI_close_file(handle, 0);
 }
 
 }  // extern "C"

@@ -239,9 +239,12 @@ extern "C" int TML_AFU_MAT_write_mat_file(const char* file, TML_AFU_MAT_data_s* 
     } catch (...) {
         status = tml::StatusOfCurrentException({kSource, __LINE__});
     }
-    int close_status = CFI_close_file(handle, 0);
-    if (status != 0) return status;
-    return close_status != 0 ? TML_ERR_FailToCloseMatFile : 0;
+    // A failed write leaves the previous file as it was.
+    if (status != 0) {
+        CFI_abandon_file(handle);
+        return status;
+    }
+    return CFI_close_file(handle, 0) != 0 ? TML_ERR_FailToCloseMatFile : 0;
 }
 
 // ---- reading ------------------------------------------------------------------------------
@@ -457,9 +460,12 @@ int TML_AFU_MAT_read_mat_file(const char* file, TML_AFU_MAT_data_s* d) {
     } catch (...) {
         status = tml::StatusOfCurrentException({kSource, __LINE__});
     }
-    int close_status = CFI_close_file(handle, 0);
-    if (status != 0) return status;
-    return close_status != 0 ? TML_ERR_FailToCloseMatFile : 0;
+    // A failed write leaves the previous file as it was.
+    if (status != 0) {
+        CFI_abandon_file(handle);
+        return status;
+    }
+    return CFI_close_file(handle, 0) != 0 ? TML_ERR_FailToCloseMatFile : 0;
 }
 
 }  // extern "C"

@@ -83,9 +83,12 @@ int write_and_close(int handle, TML_RPC_channel_info_s* list, int n, int p, doub
         if (file.Close() != 0 && status == 0) status = TML_ERR_FailToWriteDataToRpcFile;
     }
     TML_RPC_free_channel_list(list);
-    const int close_status = CFI_close_file(handle, 0);
-    if (status == 0 && close_status != 0) status = TML_ERR_FailToCloseRpcFile;
-    return status;
+    // A failed write leaves the previous file as it was.
+    if (status != 0) {
+        CFI_abandon_file(handle);
+        return status;
+    }
+    return CFI_close_file(handle, 0) != 0 ? TML_ERR_FailToCloseRpcFile : 0;
 }
 
 TML_RPC_channel_info_s* new_channel(TML_RPC_channel_info_s**& tail) {
@@ -301,7 +304,7 @@ extern "C" int TML_AFU_RPC_write_rpc_file(const char* file_name, TML_AFU_RPC_dat
         list = build_channel_list(data);
     } catch (...) {
         const int status = tml::StatusOfCurrentException({kSource, __LINE__});
-        CFI_close_file(handle, 0);
+        CFI_abandon_file(handle);
         return status;
     }
     const float dx = data->x_values[1] - data->x_values[0];
@@ -331,7 +334,7 @@ int Writer::WriteToFile(const char* file_name, const RecordData& data) {
     } catch (...) {
         const int status = tml::StatusOfCurrentException({kSource, __LINE__});
         TML_RPC_free_channel_list(list);
-        CFI_close_file(handle, 0);
+        CFI_abandon_file(handle);
         return status;
     }
     return write_and_close(handle, list, n, p, TML_RPC_snap_delta_t(data.time_step), TML_RPC_units_rule::ClassWriter,

@@ -233,7 +233,7 @@ int DacFile::Open(const char* file_name, const char* mode) {
     return 0;
 }
 
-void DacFile::Abandon() { stream_.Close(); }
+void DacFile::Abandon() { stream_.Abandon(); }
 
 int DacFile::ReadHeader() {
     if (stream_.Seek(0) != 0) return TML_ERR_FailToLocatePosition;
