@@ -114,4 +114,34 @@ TEST(StoreDamage, ASchemaWithObjectsOfItsOwnIsNoStore) {
     }
 }
 
+TEST(StoreFiles, PathsUpToTheLimitWorkAndLongerOnesAreRefusedUpFront) {
+    TempDir dir;
+    // Nested folders to reach an absolute path of a given length.
+    auto path_of_length = [&](std::size_t length) {
+        std::string p = dir.path.string();
+        while (p.size() + 1 + 100 + 4 < length) {
+            p += "/" + std::string(99, 'd');
+            fs::create_directories(p);
+        }
+        const std::size_t rest = length - p.size() - 1 - 4;
+        return p + "/" + std::string(rest, 'f') + ".afu";
+    };
+    const std::string fits = path_of_length(TML_PLOVA_MAX_PATH);
+    ASSERT_EQ(fits.size(), static_cast<std::size_t>(TML_PLOVA_MAX_PATH));
+    ASSERT_EQ(TML_AFU_CreateEmptyAfu(fits.c_str()), 0);
+    EXPECT_EQ(AddReal(fits, "r"), 0);
+    EXPECT_EQ(ReadRecord(fits, 1), 0);
+    for (std::size_t length : {std::size_t{TML_PLOVA_MAX_PATH + 1}, std::size_t{1100}}) {
+        SCOPED_TRACE(length);
+        const std::string too_long = path_of_length(length);
+        EXPECT_EQ(TML_AFU_CreateEmptyAfu(too_long.c_str()), TML_PLOVA_PathTooLong);
+        EXPECT_FALSE(fs::exists(too_long));
+        int handle = -1;
+        EXPECT_EQ(TML_AFU_Open(&handle, too_long.c_str()), TML_PLOVA_PathTooLong);
+        // A file that is there: refused before SQLite sees the name.
+        fs::copy_file(fits, too_long);
+        EXPECT_EQ(TML_AFU_Open(&handle, too_long.c_str()), TML_PLOVA_PathTooLong);
+    }
+}
+
 }  // namespace

@@ -234,8 +234,18 @@ bool IsWritablePath(const std::string& file) {
     return ::access(file.c_str(), W_OK) == 0;
 }
 
+bool PathTooLong(const std::string& file) {
+    std::size_t length = file.size();
+    if (file.empty() || file[0] != '/') {
+        char cwd[PATH_MAX];
+        length += ::getcwd(cwd, sizeof cwd) ? std::strlen(cwd) + 1 : PATH_MAX;
+    }
+    return length > TML_PLOVA_MAX_PATH;
+}
+
 int OpenStore(const std::string& file, sqlite3** out) {
     *out = nullptr;
+    if (PathTooLong(file)) return TML_PLOVA_PathTooLong;
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return errno == ENOENT ? TML_PLOVA_FileNotFound : TML_PLOVA_OpenFailed;
     if (!S_ISREG(st.st_mode) || st.st_size == 0) return TML_PLOVA_NotAfuFile;

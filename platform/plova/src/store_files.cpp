@@ -95,6 +95,7 @@ int TML_AFU_CreateEmptyAfu(const char* file) {
     if (!file || !*file) return TML_PLOVA_NoFileName;
     try {
         std::string path(file);
+        if (PathTooLong(path)) return TML_PLOVA_PathTooLong;
         struct stat st {};
         if (::stat(file, &st) == 0) {
             // An existing file is never replaced; one of 0 bytes holds
@@ -200,6 +201,7 @@ const char* store_message(int code, void*) {
             return "The reference direction must have at most 4 characters, each a letter, a digit, + or -.";
         case TML_PLOVA_NotWritable: return "The AFU file may not be written.";
         case TML_PLOVA_InvalidExtrapolation: return "The extrapolation is not allowed with this interpolation.";
+        case TML_PLOVA_PathTooLong: return "The path of the AFU file is longer than 460 bytes.";
         default: return nullptr;
     }
 }
