@@ -84,22 +84,23 @@ int ComputeMinimumPhaseResponse(int M, const double* w, const Complex* amplitude
     *w0 = centre;
     for (int k = 0; k < M; ++k) theta[k] = 2.0 * std::atan(w[k] / centre);
 
-    // The log amplitude on the uniform angle table.
+    // The log amplitude on the uniform angle table, 0 to pi inclusive.
     SMVector<Complex> logAmplitude(static_cast<std::size_t>(M));
     for (int k = 0; k < M; ++k) logAmplitude[k] = amplitude[k].Log();
-    SMVector<double> phi(static_cast<std::size_t>(N));
-    for (int i = 0; i < N; ++i) phi[i] = i * kPi / N;
-    SMVector<Complex> table(static_cast<std::size_t>(N));
-    InterpolateComplexLinear(0, M, N, theta, logAmplitude.data(), phi.data(), table.data());
+    SMVector<double> phi(static_cast<std::size_t>(N) + 1);
+    for (int i = 0; i <= N; ++i) phi[i] = i * kPi / N;
+    SMVector<Complex> table(static_cast<std::size_t>(N) + 1);
+    InterpolateComplexLinear(0, M, N + 1, theta, logAmplitude.data(), phi.data(), table.data());
 
-    // The log PSD on the full circle: the amplitude table and its mirror
-    // image, squared, in the complex logarithm.
+    // The log PSD on the full circle of L = 2N angles: the amplitude table
+    // squared, in the complex logarithm, and its mirror image about pi
+    // (S(2 pi - a) = S(a)), so that the log spectrum is even.
     SMVector<Complex> W(static_cast<std::size_t>(L));
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i <= N; ++i) {
         const Complex e = table[i].Exp();
         const Complex logPsd = (e * e).Log();
         W[i] = logPsd;
-        W[L - 1 - i] = logPsd;
+        if (i > 0 && i < N) W[L - i] = logPsd;
     }
 
     // The real cepstrum, folded onto its causal half.
