@@ -98,8 +98,8 @@ emit("real_psd_y", psd[keep].astype(np.float32), "float")
 
 # ---- wide PSD ---------------------------------------------------------------
 wide_f = np.logspace(-2, 6, 200)
-wide_ss = ssig.StateSpace(*ssig.zpk2ss([-30.0, -2e4, -5e5], [-2.0 + 40.0j, -2.0 - 40.0j, -3e3 + 4e4j, -3e3 - 4e4j],
-                                       1.0e6))
+wide_ss = ssig.StateSpace(*ssig.zpk2ss([-30.0, -2e3, -1e4], [-10.0 + 40.0j, -10.0 - 40.0j, -150.0 + 600.0j, -150.0 - 600.0j],
+                                       1.0e3))
 _, wide_h = wide_ss.freqresp(2 * np.pi * wide_f)
 emit("wide_psd_f", wide_f.astype(np.float32), "float")
 emit("wide_psd_y", (np.abs(wide_h) ** 2).astype(np.float32), "float")
