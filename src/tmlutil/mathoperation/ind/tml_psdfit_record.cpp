@@ -18,6 +18,7 @@
 #include "plova/plova.h"
 #include "plova/plova_legacy.h"
 #include "tml_math_internal.h"
+#include "tml_math_single_road.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_fastrms_fit.h"
@@ -45,64 +46,18 @@ std::size_t Size(std::int64_t n) { return static_cast<std::size_t>(n); }
 
 int AbsoluteCount(int c) { return c == INT_MIN ? INT_MAX : (c < 0 ? -c : c); }
 
-// The working set of one operation; its arrays are freed with it.
-struct Working {
-    TML_plova_header_s header;
-    int spacing = 0;
-    int data_format = 0;
-    int count = 0;
-    float* abscissa = nullptr;
-    float* re = nullptr;
-    float* im = nullptr;
-    char* output_file = nullptr;
+using tml_math_road::check_common;
+using tml_math_road::guarded_operation;
+using tml_math_road::Working;
 
-    Working() { TML_AFU_InitializePlovaHeader(&header); }
-    Working(const Working&) = delete;
-    Working& operator=(const Working&) = delete;
-    ~Working() {
-        SM_free(abscissa);
-        SM_free(re);
-        SM_free(im);
-        SM_free(output_file);
-    }
-
-    int Read(const char* afu_file, int index, int output_type, const char* other_file, bool load_flag) {
-        output_file =
-            SM_string_copy(output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile ? other_file : afu_file);
-        return TML_MATH_read_source_record(afu_file, index, output_file, output_type, &header, &spacing,
-                                           &data_format, &count, &abscissa, &re, &im, load_flag, true);
-    }
-
-    // The points of the source block: all of a plain record, the stored
-    // source count of a fitted one (never more than the record holds).
-    int SourceCount() const {
-        if (header.function_type != kFittedPsdType) return count;
-        int c = 0;
-        TML_MATH_ask_fast_rms_info(&header, &c, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr, nullptr, nullptr);
-        return c < count ? c : count;
-    }
-};
-
-int CheckCommon(const char* afu_file, int index, int output_type, const char* output_file) {
-    if (!afu_file || index < 1) return TML_ERR_NullValue;
-    if (static_cast<unsigned>(output_type) > PA_AFU_MATH_OPERATION_output_type_OtherFile)
-        return TML_ERR_InvalidOutputFileType;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
-    return 0;
-}
-
-// Runs an operation, turning an exception into its code.
-template <class Body>
-int Guarded(Body body) {
-    try {
-        return body();
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(kTmlMathSingleSource, __LINE__);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, kTmlMathSingleSource, __LINE__).Code();
-    }
+// The points of the source block: all of a plain record, the stored source
+// count of a fitted one (never more than the record holds).
+int SourceCount(const Working& w) {
+    if (w.header.function_type != kFittedPsdType) return w.count;
+    int c = 0;
+    TML_MATH_ask_fast_rms_info(&w.header, &c, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr);
+    return c < w.count ? c : w.count;
 }
 
 // The statuses of the driver that name a setting pass through; every other
@@ -195,11 +150,12 @@ int TML_MATH_SINGLE_fast_rms_psd_fit(const char* afu_file, int index, int number
                                      double** original_x, double** original_y, int* fitted_count, double** fitted_x,
                                      double** fitted_y, int* coefficient_count, double** coefficients,
                                      bool load_flag) {
-    if (int status = CheckCommon(afu_file, index, output_type, output_file)) return status;
-    return Guarded([&] {
+    if (int status = check_common(afu_file, index, output_type, output_file)) return status;
+    return guarded_operation([&] {
         Working w;
-        if (int status = w.Read(afu_file, index, output_type, output_file, load_flag)) return status;
-        const int c = w.SourceCount();
+        if (int status = tml_math_road::read_source(w, afu_file, index, output_type, output_file, load_flag))
+            return status;
+        const int c = SourceCount(w);
         if (w.header.abscissa_group.data_type != kFrequencyMeasure) return int(TML_ERR_AbscissaMeasureMustBeFrequency);
         const int driver = TML_MATH_calculate_fast_rms_psd_fit(
             w.header.ordinate_group.data_type, c, w.abscissa, w.re, w.im, number_of_points, order, relative_order,
@@ -215,9 +171,9 @@ int TML_MATH_SINGLE_fast_rms_psdfit_save_afu(const char* afu_file, int index, in
                                              int add_sidelobes, double slope, int interpolation_method,
                                              double rms_error, int n, const double* x, const double* y, int m,
                                              const double* v, bool load_flag) {
-    if (int status = CheckCommon(afu_file, index, output_type, output_file)) return status;
+    if (int status = check_common(afu_file, index, output_type, output_file)) return status;
     if (n < 0 || m < 0 || (n > 0 && (!x || !y)) || (m > 0 && !v)) return TML_ERR_NullValue;
-    return Guarded([&] {
+    return guarded_operation([&] {
         // The coefficients must survive the split before anything is read.
         SMVector<std::int32_t> quotients(Size(m));
         for (int k = 0; k < m; ++k)
@@ -234,11 +190,12 @@ int TML_MATH_SINGLE_fast_rms_psdfit_save_afu(const char* afu_file, int index, in
                 effective_type = PA_AFU_MATH_OPERATION_output_type_Append;
         }
         Working w;
-        if (int status = w.Read(afu_file, index, effective_type, output_file, load_flag)) return status;
+        if (int status = tml_math_road::read_source(w, afu_file, index, effective_type, output_file, load_flag))
+            return status;
         if (w.header.function_type != kFittedPsdType && effective_type == PA_AFU_MATH_OPERATION_output_type_Overwrite)
             return int(TML_ERR_TmlAfuFunctionMustBePSDorFitted);  // changed since the peek
 
-        int c = w.SourceCount();
+        int c = SourceCount(w);
         int even = 0;
         double start = 0.0, increment = 0.0;
         if (w.header.function_type == kFittedPsdType) {
@@ -301,7 +258,7 @@ int TML_MATH_SINGLE_fast_rms_psdfit_get_afu(
         !original_x || !original_y || !fitted_count || !fitted_x || !fitted_y || !coefficient_count ||
         !coefficients || !first_unit || !second_unit || !ordinate_measure || !even_spacing || !start || !increment)
         return TML_ERR_NullValue;
-    return Guarded([&] {
+    return guarded_operation([&] {
         TML_plova_header_s header;
         TML_AFU_InitializePlovaHeader(&header);
         const int handle = TML_AFU_ask_file_handle(afu_file);
