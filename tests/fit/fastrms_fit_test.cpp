@@ -6,6 +6,11 @@
 #include <limits>
 #include <vector>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/fixtures.h"
 #include "data/fastrms_refs.h"
 #include "kestra/memory.h"
 #include "tmlutil/mathoperation/ind/tml_fastrms_fit_kernels.h"
@@ -85,6 +90,37 @@ TEST(FastRmsFit, RealPsdWithinFivePercentForEverySetting) {
             }
         }
     }
+}
+
+// A Welch PSD starts at 0 Hz, as the library's own time-to-PSD does: the fit
+// refuses such a curve and takes it from its first frequency above 0.
+TEST(FastRmsFit, WelchPsdStartingAtZeroHertz) {
+    std::ifstream in(testsupport::FixturePath("psd/psd_scipy_welch_hann1024_n4096.csv"));
+    std::string line;
+    std::getline(in, line);
+    std::vector<float> x, y;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        float f, p;
+        char comma;
+        if (row >> f >> comma >> p) {
+            x.push_back(f);
+            y.push_back(p);
+        }
+    }
+    ASSERT_EQ(x.size(), 513u);
+    ASSERT_EQ(x[0], 0.0f);
+    Settings s;
+    s.order = 2;
+    Fit at_zero;
+    at_zero.Run(s, static_cast<int>(x.size()), x.data(), y.data());
+    EXPECT_EQ(at_zero.status, 1);
+    EXPECT_EQ(at_zero.abcd, nullptr);
+    Fit above;
+    above.Run(s, static_cast<int>(x.size()) - 1, x.data() + 1, y.data() + 1);
+    ASSERT_EQ(above.status, 0);
+    EXPECT_TRUE(std::isfinite(above.rms));
+    EXPECT_LT(above.rms, 1.0);
 }
 
 TEST(FastRmsFit, CurveSpanningEightDecades) {
