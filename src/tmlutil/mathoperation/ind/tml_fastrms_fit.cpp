@@ -2,8 +2,11 @@
 // phase, identification, the optional high-pass in series, evaluation on
 // 1000 log-spaced frequencies and the error test.
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <exception>
+
+#include <Eigen/Dense>
 
 #include "kestra/error.h"
 #include "kestra/mach.h"
@@ -261,6 +264,38 @@ int Fit(int measure, int n, const float* x, const float* y, int P, int order, in
     return 0;
 }
 
+// H(jw) = C (jw I - A)^-1 B + D at each of the count angular frequencies,
+// into out as (real, imaginary) pairs: an LU solve per frequency, and the
+// least-squares response (ComputeFitResponse) where the LU gives no finite
+// value (jw at or next to an eigenvalue of A).
+void ModelResponse(const double* A, const double* B, const double* C, double D, int q, const double* w, int count,
+                   double* out) {
+    using Eigen::MatrixXcd;
+    using Eigen::VectorXcd;
+    MatrixXcd minusA(q, q);
+    VectorXcd b(q);
+    Eigen::RowVectorXcd c(q);
+    for (int j = 0; j < q; ++j) {
+        for (int i = 0; i < q; ++i) minusA(i, j) = -A[Size(i) + Size(j) * q];
+        b(j) = B[j];
+        c(j) = C[j];
+    }
+    Eigen::PartialPivLU<MatrixXcd> lu(q);
+    MatrixXcd m(q, q);
+    for (int k = 0; k < count; ++k) {
+        m = minusA;
+        for (int i = 0; i < q; ++i) m(i, i) += std::complex<double>(0.0, w[k]);
+        lu.compute(m);
+        const std::complex<double> h = (c * lu.solve(b))(0) + D;
+        if (std::isfinite(h.real()) && std::isfinite(h.imag())) {
+            out[Size(2) * k] = h.real();
+            out[Size(2) * k + 1] = h.imag();
+        } else {
+            ComputeFitResponse(A, B, C, D, q, w + k, 1, out + Size(2) * k);
+        }
+    }
+}
+
 }  // namespace
 
 int FirstOrderToStateSpace(double* numerator, const double* denominator, double* a, double* b, double* c,
@@ -278,7 +313,7 @@ int FirstOrderToStateSpace(double* numerator, const double* denominator, double*
 double ComputeFastRmsFitError(const double* A, const double* B, const double* C, double D, int q,
                               const double* frequencies, const double* target, double** model, int count) {
     SMVector<double> response(Size(2) * count, 0.0);
-    ComputeFitResponse(A, B, C, D, q, frequencies, count, response.data());
+    ModelResponse(A, B, C, D, q, frequencies, count, response.data());
     SMVector<double> residual(Size(count));
     double* values = static_cast<double*>(SM_alloc(Size(count) * sizeof(double)));
     for (int i = 0; i < count; ++i) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include <Eigen/Dense>
+
 #include "kestra/memory.h"
 #include "ospra/tolerance.h"
 #include "tmlutil/mathoperation/ind/tml_fastrms_linalg.h"
@@ -29,28 +31,37 @@ struct RationalFit {
 
     Complex Power(int k, int p) const { return powers[Size(k) * (n + 1) + p]; }
 
-    // Fills the real 2M x (m + 1 + n) matrix (column by column) and the
-    // right-hand side, and solves; false when the solve could not be made.
-    bool Solve(const SMVector<double>& weight, SMVector<double>& a, SMVector<double>& rhs, double** x) const {
+    // Fills the real 2M x (m + 1 + n) matrix and its right-hand side as one
+    // augmented matrix, and solves. The tall system is first reduced by a
+    // Householder QR to its triangular factor, whose least-squares solution
+    // (and singular values) are those of the full system, so that the SVD
+    // solve works on a square matrix of m + 1 + n columns.
+    bool Solve(const SMVector<double>& weight, Eigen::MatrixXd& a, double** x) const {
         const int cols = m + 1 + n;
-        const std::size_t rows = Size(2) * M;
+        a.resize(2 * static_cast<Eigen::Index>(M), cols + 1);
         for (int c = 0; c < cols; ++c) {
-            double* column = a.data() + rows * c;
             for (int k = 0; k < M; ++k) {
                 const Complex v = c <= m ? lift[k] * Power(k, m - c)
                                          : (Complex(-1.0, 0.0) * H[k]) * Power(k, n - 1 - (c - m - 1));
-                column[k] = weight[k] * v.Real();
-                column[M + k] = weight[k] * v.Imag();
+                a(k, c) = weight[k] * v.Real();
+                a(M + k, c) = weight[k] * v.Imag();
             }
         }
         for (int k = 0; k < M; ++k) {
             const Complex v = H[k] * Power(k, n);
-            rhs[k] = weight[k] * v.Real();
-            rhs[M + k] = weight[k] * v.Imag();
+            a(k, cols) = weight[k] * v.Real();
+            a(M + k, cols) = weight[k] * v.Imag();
+        }
+        Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(a);
+        const Eigen::MatrixXd r = a.topRows(cols + 1).triangularView<Eigen::Upper>();
+        SMVector<double> square(Size(cols) * cols), rhs(Size(cols));
+        for (int j = 0; j < cols; ++j) {
+            for (int i = 0; i < cols; ++i) square[Size(j) * cols + i] = r(i, j);
+            rhs[j] = r(j, cols);
         }
         int length = 0;
         double residual = 0.0;
-        SolveLeastSquares(a.data(), 2 * M, cols, rhs.data(), 2 * M, x, &length, &residual);
+        SolveLeastSquares(square.data(), cols, cols, rhs.data(), cols, x, &length, &residual);
         return length == cols;
     }
 };
@@ -77,13 +88,12 @@ int FitStateSpaceModel(int M, const double* theta, const Complex* H, double w0, 
     }
 
     SMVector<double> weight(Size(M), 1.0);
-    SMVector<double> a(Size(2) * M * cols);
-    SMVector<double> rhs(Size(2) * M);
+    Eigen::MatrixXd a;
     struct Solution {
         double* p = nullptr;
         ~Solution() { SM_free(p); }
     } x;
-    bool solved = fit.Solve(weight, a, rhs, &x.p);
+    bool solved = fit.Solve(weight, a, &x.p);
     for (int pass = 0; solved && pass < kReweightedPasses; ++pass) {
         for (int k = 0; k < M; ++k) {
             Complex e = fit.Power(k, n);
@@ -91,7 +101,7 @@ int FitStateSpaceModel(int M, const double* theta, const Complex* H, double w0, 
             const double magnitude = e.Abs();
             weight[k] = magnitude > 0.0 && std::isfinite(magnitude) ? 1.0 / std::sqrt(magnitude) : 1.0;
         }
-        solved = fit.Solve(weight, a, rhs, &x.p);
+        solved = fit.Solve(weight, a, &x.p);
     }
     if (!solved) return -1;
 
