@@ -71,11 +71,15 @@ TMLUTIL_API int TML_MATH_SINGLE_fast_rms_psd_fit(
 // the fitted curve (x[n], y[n]), a marker point and the m coefficients, each
 // split into trunc(v / 10000) and the remainder, with the settings in the
 // header. Overwrite of a source that is not a fitted PSD adds a new record
-// instead (under the source's name); a fitted source is overwritten in place.
-// Returns 0, the checks' statuses as for the fit, 3802501 for a null curve or
-// coefficient array or a negative count, 3802896 for a coefficient whose
-// quotient by 10000 is not finite or does not fit a 32-bit integer (nothing
-// written), or the status of the source read or of the write.
+// instead (under a result name of its own, as Append
+// gives); a fitted source is overwritten in place.
+// The record is written real for a real source and as real and imaginary
+// parts otherwise (a magnitude-and-phase source too, whose phases would fold
+// the signs of negative coefficient parts). Returns 0, the checks' statuses
+// as for the fit, 3802501 for a null curve or coefficient array or a
+// negative count, 3802896 for a coefficient whose quotient by 10000 is not
+// finite or does not fit a 32-bit integer (nothing written), or the status
+// of the source read or of the write.
 TMLUTIL_API int TML_MATH_SINGLE_fast_rms_psdfit_save_afu(
     const char* afu_file, int index, int output_type, const char* output_file, int number_of_points, int order,
     int relative_order, int use_highpass, double cutoff_fraction, int add_sidelobes, double slope,
@@ -90,10 +94,12 @@ TMLUTIL_API int TML_MATH_SINGLE_fast_rms_psdfit_save_afu(
 // and increment. What the output pointers held before is not released.
 // Returns 0; 3802501 for a null argument or an index below 1; the status of
 // the header read, of the lookup or of the data read; 3802888 for a record
-// that is not a fitted PSD (function type 37); 3802890 when the record does
-// not hold exactly c + 1000 + 1 + 2m points for its settings, or its marker
-// is not 10000. A record whose source count is 0 gives the settings, units
-// and measure but no curves or coefficients, and 0.
+// that is not a fitted PSD (function type 37); 3802896 when the record does
+// not hold exactly c + 1000 + 1 + 2m points for its settings (m from the
+// order and the high-pass flag), or its marker is not 10000. Nothing is
+// read past the record; a complex record gives its first parts. A record
+// whose source count is 0 gives the settings, units and measure but no
+// curves or coefficients, and 0.
 TMLUTIL_API int TML_MATH_SINGLE_fast_rms_psdfit_get_afu(
     const char* afu_file, int index, const char* lookup_text, int* number_of_points, int* order, int* relative_order,
     int* use_highpass, double* cutoff_fraction, int* add_sidelobes, double* slope, int* interpolation_method,

@@ -13,6 +13,8 @@ int FirstOrderToStateSpace(double* numerator, const double* denominator, double*
 // The relative RMS error of the model (A q x q, B, C, D) against the target
 // PSD at the angular frequencies: ||target - |H|^2|| / ||target||, with the
 // real and imaginary parts of H rounded to single precision before squaring.
+// H(jw) comes from an LU solve per frequency, or from ComputeFitResponse
+// where that gives no finite value.
 // *model receives a new SM_alloc array of |H|^2 (full precision).
 double ComputeFastRmsFitError(const double* A, const double* B, const double* C, double D, int q,
                               const double* frequencies, const double* target, double** model, int count);
