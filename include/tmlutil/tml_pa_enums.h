@@ -109,3 +109,11 @@ enum PA_AFU_MATH_OPERATION_srs_to_time_strategy : int {
     PA_AFU_MATH_OPERATION_srs_to_time_strategy_ReverseSineSweep = 2,
     PA_AFU_MATH_OPERATION_srs_to_time_strategy_Combination = 3,
 };
+
+// The result kinds that a punch-file import asks for.
+enum PA_AFU_MANAGER_requested_measure_type : int {
+    PA_AFU_MANAGER_requested_measure_type_Displacement = 0,
+    PA_AFU_MANAGER_requested_measure_type_Velocity = 1,
+    PA_AFU_MANAGER_requested_measure_type_Acceleration = 2,
+    PA_AFU_MANAGER_requested_measure_type_Pressure = 3,
+};
