@@ -28,6 +28,9 @@ double TML_PCH_to_double(std::string_view field);
 // none.
 int TML_PCH_ask_data_format(std::string_view line);
 
+// Whether a character stays in a record name: letters, digits and
+// [ ] ( ) , . _ : + -.
+bool TML_PCH_is_name_character(char c);
 // The record name as stored: every character outside letters, digits and
 // [ ] ( ) , . _ : + - becomes "_", characters that are neither letters nor
 // digits are removed from the end, and at most 128 characters are kept.

@@ -12,11 +12,13 @@
 // Result kinds, sort keys and point types are recognised by the hash of
 // their text (TML_PCH_hash_text); the tables below name the texts.
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <set>
 #include <string>
@@ -35,7 +37,6 @@
 #include "tml_afu_pch_internal.h"
 #include "tmlutil/tml_afu_pch.h"
 #include "tmlutil/tml_error_codes.h"
-#include "tmlutil/tml_regex.h"
 
 namespace {
 
@@ -229,44 +230,101 @@ void show(const Message& m, A... args) {
 
 // ---- the file's lines ----------------------------------------------------------------
 
-// Every line of the file in one buffer.
-class Lines {
-public:
-    void Add(const std::string& line) {
-        text_ += line;
-        ends_.push_back(text_.size());
+// The lines of an open punch file, read as the reader comes to them. Lines
+// are numbered from 0; the reader looks a few lines ahead of where it is and
+// never back, so lines before the one it is at are let go.
+bool is_ascii(const std::string& text) {
+    std::uint64_t high = 0;
+    std::size_t k = 0;
+    for (; k + 8 <= text.size(); k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + k, 8);
+        high |= word;
     }
-    std::size_t size() const { return ends_.size(); }
-    string_view operator[](std::size_t i) const {
-        const std::size_t start = i == 0 ? 0 : ends_[i - 1];
-        return string_view(text_).substr(start, ends_[i] - start);
+    for (; k < text.size(); ++k) high |= static_cast<unsigned char>(text[k]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+class LineSource {
+public:
+    // Beyond every line of any file.
+    static constexpr std::size_t kEnd = static_cast<std::size_t>(-1) / 2;
+
+    explicit LineSource(int handle) : handle_(handle) {}
+    LineSource(const LineSource&) = delete;
+    LineSource& operator=(const LineSource&) = delete;
+
+    // Whether line k exists (reading up to it).
+    bool has(std::size_t k) {
+        if (k < base_ + lines_.size()) return k >= base_;
+        while (!at_end_ && base_ + lines_.size() <= k) read_one();
+        return k < base_ + lines_.size() && k >= base_;
+    }
+    // Line k, which has(k) found.
+    string_view at(std::size_t k) const { return lines_[k - base_].text.str(); }
+    // Whether line k is plain ASCII (a character is a byte).
+    bool ascii(std::size_t k) const { return lines_[k - base_].ascii; }
+    // Lines before k are not looked at again.
+    void release_before(std::size_t k) {
+        while (base_ < k && !lines_.empty()) {
+            lines_.pop_front();
+            ++base_;
+        }
+    }
+    // 0, or 3803106 when a line could not be read.
+    int status() const { return status_; }
+
+private:
+    void read_one() {
+        const int read = CFI_read_line(handle_, line_);
+        if (read != 0) {
+            at_end_ = true;
+            // A line that could not be read must not pass for the end of the file.
+            if (read != KESTRA_ERR_END_OF_FILE) status_ = TML_ERR_FailToReadDataFromPchFile;
+            return;
+        }
+        const bool ascii = is_ascii(line_.str());
+        lines_.push_back(Line{std::move(line_), ascii});
+    }
+
+    int handle_;
+    Velk::UString line_;
+    struct Line {
+        Velk::UString text;
+        bool ascii;
+    };
+    std::deque<Line> lines_;
+    std::size_t base_ = 0;
+    bool at_end_ = false;
+    int status_ = 0;
+};
+
+// Closes the file when the read ends, however it ends; a failing close
+// gives 3803103.
+class OpenPunchFile {
+public:
+    explicit OpenPunchFile(int handle) : handle_(handle) {}
+    OpenPunchFile(const OpenPunchFile&) = delete;
+    OpenPunchFile& operator=(const OpenPunchFile&) = delete;
+    ~OpenPunchFile() {
+        if (handle_ >= 0) CFI_close_file(handle_, 0);
+    }
+    int Close() {
+        const int status = CFI_close_file(handle_, 0);
+        handle_ = -1;
+        return status != 0 ? TML_ERR_FailToClosePchFile : 0;
     }
 
 private:
-    std::string text_;
-    std::vector<std::size_t> ends_;
+    int handle_;
 };
 
-// Reads every line of the file. Only a handle that was opened is closed; a
-// failing close gives 3803103.
-int read_lines(const char* file_name, Lines& lines) {
+// The file checks and the open. Only a handle that was opened is closed.
+int open_punch_file(const char* file_name, int* handle) {
     if (CFI_get_file_type(file_name) != CFI_TYPE_PUNCH) return TML_ERR_NotPchFile;
     if (CFI_ask_file_exist(file_name) != 0) return TML_ERR_PchFileNotExist;
-    int handle = -1;
-    if (CFI_open_file(file_name, CFI_ACCESS_READ, CFI_TYPE_PUNCH, 2, &handle) != 0) return TML_ERR_FailToOpenPchFile;
-    int status = 0;
-    try {
-        Velk::UString line;
-        int read = 0;
-        while ((read = CFI_read_line(handle, line)) == 0) lines.Add(line.str());
-        // A line that could not be read must not pass for the end of the file.
-        if (read != KESTRA_ERR_END_OF_FILE) status = TML_ERR_FailToReadDataFromPchFile;
-    } catch (...) {
-        CFI_close_file(handle, 0);
-        throw;
-    }
-    if (CFI_close_file(handle, 0) != 0) return TML_ERR_FailToClosePchFile;
-    return status;
+    if (CFI_open_file(file_name, CFI_ACCESS_READ, CFI_TYPE_PUNCH, 2, handle) != 0) return TML_ERR_FailToOpenPchFile;
+    return 0;
 }
 
 // ---- records -------------------------------------------------------------------------
@@ -289,13 +347,14 @@ public:
     // A new array (SM_alloc) that takes over the records.
     TML_AFU_record_data_s* Release() {
         auto* out = static_cast<TML_AFU_record_data_s*>(SM_alloc(records_.size() * sizeof(TML_AFU_record_data_s)));
-        std::memcpy(static_cast<void*>(out), records_.data(), records_.size() * sizeof(TML_AFU_record_data_s));
+        std::size_t k = 0;
+        for (const auto& r : records_) std::memcpy(static_cast<void*>(&out[k++]), &r, sizeof r);
         records_.clear();
         return out;
     }
 
 private:
-    std::vector<TML_AFU_record_data_s> records_;
+    std::deque<TML_AFU_record_data_s> records_;
 };
 
 float* new_float_array(const std::vector<float>& values) {
@@ -327,22 +386,19 @@ float to_float(string_view field) { return static_cast<float>(TML_PCH_to_double(
 
 class PunchReader {
 public:
-    PunchReader(const Lines& lines, const std::set<int>& types) : lines_(lines), types_(types) {}
+    PunchReader(LineSource& lines, const std::set<int>& types) : lines_(lines), types_(types) {}
 
     void Read() {
-        const std::size_t n = lines_.size();
-        while (i_ < n) {
+        while (has(i_)) {
+            lines_.release_before(i_);
             info_ = BlockInfo();
             if (!find_next_title()) break;
             if (!read_block_header()) continue;
             // i_ is at the data-format line; the subcase and sort lines follow.
-            if (i_ + 2 >= n) {
-                i_ = n;
-                break;
-            }
-            info_.subcase = TML_PCH_to_int(TML_PCH_columns(lines_[i_ + 1], 14, 72));
+            if (!has(i_ + 2)) break;
+            info_.subcase = TML_PCH_to_int(TML_PCH_columns(line(i_ + 1), 14, 72));
             i_ += 2;
-            const string_view sort = TML_PCH_columns(lines_[i_], 2, 72);
+            const string_view sort = TML_PCH_columns(line(i_), 2, 72);
             const std::size_t equals = sort.find('=');
             const std::string key(trim(sort.substr(0, equals)));
             const std::string value(equals == string_view::npos ? string_view() : trim(sort.substr(equals + 1)));
@@ -357,17 +413,34 @@ public:
     RecordList& records() { return records_; }
 
 private:
-    string_view line(std::size_t k) const { return lines_[k]; }
+    bool has(std::size_t k) { return lines_.has(k); }
+    string_view line(std::size_t k) const { return lines_.at(k); }
+
+    // Columns a to b of line k, trimmed (TML_PCH_columns).
+    string_view field(std::size_t k, int a, int b) const {
+        if (!lines_.ascii(k)) return TML_PCH_columns(line(k), a, b);
+        const string_view l = line(k);
+        const std::size_t start = static_cast<std::size_t>(a - 1);
+        return start < l.size() ? trim(l.substr(start, static_cast<std::size_t>(b - a + 1))) : string_view();
+    }
+    // A number of columns a to b of line k (what follows it is not looked at).
+    float number(std::size_t k, int a, int b) const {
+        if (!lines_.ascii(k)) return to_float(TML_PCH_columns(line(k), a, b));
+        const string_view l = line(k);
+        std::size_t start = static_cast<std::size_t>(a - 1);
+        const std::size_t end = std::min(l.size(), static_cast<std::size_t>(b));
+        while (start < end && is_blank(l[start])) ++start;
+        return to_float(start < end ? l.substr(start, end - start) : string_view());
+    }
 
     // Moves i_ to the next "$TITLE" line, reading the load tables on the
     // way; false at the end of the file.
     bool find_next_title() {
-        const std::size_t n = lines_.size();
-        while (i_ < n) {
+        while (has(i_)) {
+            lines_.release_before(i_);
             const string_view l = line(i_);
             if (starts_with_title(l)) return true;
-            if (equal_i(TML_PCH_columns(l, 1, 8), "$SUBCASE") && i_ + 1 < n &&
-                equal_i(TML_PCH_columns(line(i_ + 1), 1, 5), "$LOAD")) {
+            if (equal_i(field(i_, 1, 8), "$SUBCASE") && has(i_ + 1) && equal_i(field(i_ + 1, 1, 5), "$LOAD")) {
                 info_.subcase = TML_PCH_to_int(TML_PCH_columns(l, 9, 16));
                 ++i_;
                 read_load_table();
@@ -392,9 +465,10 @@ private:
         info_.ordinate = table->ordinate;
 
         std::vector<float> x, y;
-        for (++i_; i_ < lines_.size() && !starts_with_dollar(line(i_)); ++i_) {
-            x.push_back(to_float(TML_PCH_columns(line(i_), 21, 40)));
-            y.push_back(to_float(TML_PCH_columns(line(i_), 41, 60)));
+        for (++i_; has(i_) && !starts_with_dollar(line(i_)); ++i_) {
+            lines_.release_before(i_);
+            x.push_back(number(i_, 21, 40));
+            y.push_back(number(i_, 41, 60));
         }
         const std::string name = cut_name(std::to_string(counter_) + "-Sub" + std::to_string(info_.subcase) +
                                           "-Point" + std::to_string(info_.entity_id) + "-" + table->name);
@@ -404,9 +478,8 @@ private:
 
     // i_ at the $TITLE line. On acceptance i_ ends at the data-format line.
     bool read_block_header() {
-        const std::size_t n = lines_.size();
-        if (i_ + 3 >= n) {
-            i_ = n;
+        if (!has(i_ + 3)) {
+            i_ = LineSource::kEnd;
             return false;
         }
         info_.title = TML_PCH_columns(line(i_), 11, 72);
@@ -426,15 +499,15 @@ private:
             return false;
         }
         if (kind->form == BlockForm::Panel) {
-            if (i_ + 2 >= n) {
-                i_ = n;
+            if (!has(i_ + 2)) {
+                i_ = LineSource::kEnd;
                 return false;
             }
             i_ += 2;
         }
         if (types_.count(kind->requested_type) == 0) return false;
-        if (i_ + 1 >= n) {
-            i_ = n;
+        if (!has(i_ + 1)) {
+            i_ = LineSource::kEnd;
             return false;
         }
         ++i_;
@@ -455,8 +528,8 @@ private:
             read_point_block();
             return;
         }
-        if (i_ + 1 >= lines_.size()) {
-            i_ = lines_.size();
+        if (!has(i_ + 1)) {
+            i_ = LineSource::kEnd;
             return;
         }
         ++i_;
@@ -486,12 +559,13 @@ private:
         ++i_;
         const bool complex = info_.data_format != 0;
         const std::size_t lines_per_point = complex ? 4 : 2;
-        if (i_ < lines_.size() && !starts_with_dollar(line(i_))) info_.point_type = TML_PCH_columns(line(i_), 18, 18);
+        if (has(i_) && !starts_with_dollar(line(i_))) info_.point_type = TML_PCH_columns(line(i_), 18, 18);
 
         PointValues v;
-        while (i_ < lines_.size() && !starts_with_dollar(line(i_))) {
-            if (lines_.size() - i_ < lines_per_point) {
-                i_ = lines_.size();  // the last point is cut short
+        while (has(i_) && !starts_with_dollar(line(i_))) {
+            lines_.release_before(i_);
+            if (!has(i_ + lines_per_point - 1)) {
+                i_ = LineSource::kEnd;  // the last point is cut short
                 break;
             }
             std::size_t broken = 0;
@@ -501,14 +575,14 @@ private:
                 i_ += broken;  // the next block or table starts inside the point
                 break;
             }
-            v.x.push_back(to_float(TML_PCH_columns(line(i_), 1, 16)));
+            v.x.push_back(number(i_, 1, 16));
             for (std::size_t part = 0; part < lines_per_point; ++part) {
-                const string_view l = line(i_ + part);
+                const std::size_t k = i_ + part;
                 std::vector<float>* columns = part < 2 ? v.real : v.imaginary;
                 const std::size_t first = part % 2 == 0 ? 0 : 3;
-                columns[first].push_back(to_float(TML_PCH_columns(l, 19, 36)));
-                columns[first + 1].push_back(to_float(TML_PCH_columns(l, 37, 54)));
-                columns[first + 2].push_back(to_float(TML_PCH_columns(l, 55, 72)));
+                columns[first].push_back(number(k, 19, 36));
+                columns[first + 1].push_back(number(k, 37, 54));
+                columns[first + 2].push_back(number(k, 55, 72));
             }
             i_ += lines_per_point;
         }
@@ -544,19 +618,19 @@ private:
 
     // i_ at the panel-name line; the id line follows, then one point a line.
     void read_panel_block() {
-        if (i_ + 1 >= lines_.size()) {
-            i_ = lines_.size();
+        if (!has(i_ + 1)) {
+            i_ = LineSource::kEnd;
             return;
         }
         ++i_;
         read_entity_id(line(i_));
         const bool complex = info_.data_format != 0;
         std::vector<float> x, y, imaginary;
-        for (++i_; i_ < lines_.size() && !starts_with_dollar(line(i_)); ++i_) {
-            const string_view l = line(i_);
-            x.push_back(to_float(TML_PCH_columns(l, 1, 18)));
-            y.push_back(to_float(TML_PCH_columns(l, 19, 36)));
-            if (complex) imaginary.push_back(to_float(TML_PCH_columns(l, 37, 54)));
+        for (++i_; has(i_) && !starts_with_dollar(line(i_)); ++i_) {
+            lines_.release_before(i_);
+            x.push_back(number(i_, 1, 18));
+            y.push_back(number(i_, 19, 36));
+            if (complex) imaginary.push_back(number(i_, 37, 54));
         }
         const std::string name = cut_name(std::to_string(counter_) + "-Sub" + std::to_string(info_.subcase) + "-" +
                                           std::to_string(info_.entity_id) + "-" +
@@ -595,7 +669,7 @@ private:
         if (imaginary) r.data_points.imaginary = new_float_array(*imaginary);
     }
 
-    const Lines& lines_;
+    LineSource& lines_;
     const std::set<int>& types_;
     std::size_t i_ = 0;
     int counter_ = 1;
@@ -627,6 +701,15 @@ std::uint32_t TML_PCH_hash_text(string_view text) {
 
 string_view TML_PCH_columns(string_view line, int a, int b) {
     if (a < 1 || b < a) return {};
+    // Lines of the format are plain ASCII: there a character is a byte.
+    const std::size_t reach = std::min(line.size(), static_cast<std::size_t>(b));
+    unsigned char high = 0;
+    for (std::size_t k = 0; k < reach; ++k) high |= static_cast<unsigned char>(line[k]);
+    if (high < 0x80) {
+        const std::size_t start = static_cast<std::size_t>(a - 1);
+        if (start >= line.size()) return {};
+        return trim(line.substr(start, static_cast<std::size_t>(b - a + 1)));
+    }
     const std::size_t start = byte_length_of_chars(line, static_cast<std::size_t>(a - 1));
     const std::size_t end = byte_length_of_chars(line, static_cast<std::size_t>(b));
     return trim(line.substr(start, end - start));
@@ -643,6 +726,53 @@ int TML_PCH_to_int(string_view field) {
     return value;
 }
 
+namespace {
+
+// The common case of a decimal number of at most 15 digits whose power of
+// ten lies within 1e-22 to 1e22: one exact product or quotient of two
+// doubles gives the correctly rounded value, as the general conversion
+// does. False when the text is of another shape.
+bool read_short_decimal(const char* p, const char* end, double& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction_digits = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction_digits)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (digits == 0 || digits > 15) return false;
+    int exponent = 0;
+    const char* e = p;
+    if (e < end && (*e == 'e' || *e == 'E')) ++e;
+    else if (e >= end || (*e != '+' && *e != '-')) e = nullptr;  // no exponent
+    if (e) {
+        const bool minus = e < end && *e == '-';
+        if (e < end && (*e == '+' || *e == '-')) ++e;
+        int exponent_digits = 0;
+        for (; e < end && *e >= '0' && *e <= '9'; ++e, ++exponent_digits) {
+            if (exponent_digits == 4) return false;
+            exponent = exponent * 10 + (*e - '0');
+        }
+        if (minus) exponent = -exponent;
+    }
+    if (e < end && e && (*e == '.' || *e == 'e' || *e == 'E')) return false;
+    if (!e && p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')) return false;
+    const int power = exponent - fraction_digits;
+    double v = static_cast<double>(mantissa);
+    if (mantissa != 0) {
+        if (power < -22 || power > 22) return false;
+        v = power < 0 ? v / kPowers[-power] : v * kPowers[power];
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+}  // namespace
+
 double TML_PCH_to_double(string_view field) {
     if (!field.empty() && field.front() == '+') {
         field.remove_prefix(1);
@@ -651,6 +781,7 @@ double TML_PCH_to_double(string_view field) {
     const char* begin = field.data();
     const char* end = begin + field.size();
     double value = 0.0;
+    if (read_short_decimal(begin, end, value)) return value;
     auto result = std::from_chars(begin, end, value, std::chars_format::general);
     if (result.ec != std::errc()) raise_not_a_number();
     // The exponent without "E" ("1.5-03"): a sign right after a mantissa
@@ -678,11 +809,18 @@ int TML_PCH_ask_data_format(string_view line) {
     return -1;
 }
 
+bool TML_PCH_is_name_character(char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return std::strchr("[](),._:+-", c) != nullptr && c != '\0';
+}
+
 std::string TML_PCH_record_name(const std::string& text) {
-    using Velk::CaeUtils::Tml::Regex;
-    const Regex::String replaced =
-        Regex::ReplaceAll(Regex::String(text.data(), text.size()), "[^A-Za-z0-9[\\](),._:+-]", "_", Regex::ECMAScript);
-    std::string name(replaced.data(), replaced.size());
+    // The replacement of every character outside [^A-Za-z0-9[\](),._:+-]
+    // by "_", byte by byte as the regular expression does it, without
+    // compiling the expression for every record.
+    std::string name(text);
+    for (char& c : name)
+        if (!TML_PCH_is_name_character(c)) c = '_';
     auto is_alnum = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
     while (!name.empty() && !is_alnum(name.back())) name.pop_back();
     if (name.size() > TML_AFU_RECORD_NAME_SIZE - 1) name.resize(TML_AFU_RECORD_NAME_SIZE - 1);
@@ -699,11 +837,14 @@ int TML_AFU_PCH_read_pch_data(const char* file_name, int& count, const PA_AFU_MA
         if (!file_name || !records) return TML_ERR_NullValue;
         if (requested.empty()) return TML_ERR_zeroRecordsPchFile;
 
-        Lines lines;
-        if (const int status = read_lines(file_name, lines)) return status;
-
+        int handle = -1;
+        if (const int status = open_punch_file(file_name, &handle)) return status;
+        OpenPunchFile file(handle);
+        LineSource lines(handle);
         PunchReader reader(lines, requested);
         reader.Read();
+        if (lines.status() != 0) return lines.status();
+        if (const int status = file.Close()) return status;
         RecordList& made = reader.records();
         if (made.size() == 0) return TML_ERR_zeroRecordsPchFile;
         if (made.size() > static_cast<std::size_t>(INT32_MAX)) return TML_ERR_FailToReadDataFromPchFile;
