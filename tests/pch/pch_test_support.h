@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "kestra/memory.h"
 #include "marlo/testing.h"
 #include "plova/plova.h"
@@ -16,11 +17,11 @@
 
 namespace pchtest {
 
-inline std::string Fixture(const std::string& name) { return std::string(TML_TEST_DATA_DIR) + "/fixtures/pch/" + name; }
-inline std::string Case(const std::string& name) { return std::string(TML_TEST_DATA_DIR) + "/pch/cases/" + name; }
-inline std::string Expected(const std::string& name) {
-    return std::string(TML_TEST_DATA_DIR) + "/pch/expected/" + name;
-}
+// tests/data/fixtures/pch/<name>, tests/data/pch/cases/<name> and
+// tests/data/pch/expected/<name>; a missing file fails the test.
+inline std::string Fixture(const std::string& name) { return testsupport::FixturePath("pch/" + name); }
+inline std::string Case(const std::string& name) { return testsupport::TestDataPath("pch/cases/" + name); }
+inline std::string Expected(const std::string& name) { return testsupport::TestDataPath("pch/expected/" + name); }
 
 using Types = std::vector<PA_AFU_MANAGER_requested_measure_type>;
 inline const Types kAllTypes = {PA_AFU_MANAGER_requested_measure_type_Displacement,
