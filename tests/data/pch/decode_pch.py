@@ -259,10 +259,11 @@ def _walk(lines, types, messages, records):
 def read_lines(path):
     with open(path, "rb") as f:
         data = f.read().decode("latin-1")
-    lines = data.split("\n")
+    # A line ends with LF, CR LF or a lone CR.
+    lines = re.split(r"\r\n|\r|\n", data)
     if lines and lines[-1] == "":
         lines.pop()
-    return [l[:-1] if l.endswith("\r") else l for l in lines]
+    return lines
 
 
 def write_expected(path, types, out_path):
