@@ -348,54 +348,61 @@ INSTANTIATE_TEST_SUITE_P(All, PunchFixtures, ::testing::ValuesIn(fixture_cases()
 // Copies of a file cut after every line give a status or the whole points
 // before the cut: every record is a record of the whole file with fewer or
 // as many points, whose values are the first ones of that record.
-TEST(PunchDamage, CopiesCutAtEveryLine) {
-    testsupport::TempDir dir("pch");
-    const std::vector<std::string> files = {
-        Fixture("synthetic_sort2_frequency.pch"), Fixture("synthetic_sort2_transient.pch"),
-        Fixture("synthetic_load_table.pch"),      Case("panels.pch"),
-        Case("loads_between_blocks.pch"),         Case("rare_kinds_and_skips.pch"),
-        Fixture("n95_frequency_sort2.pch"),       Fixture("n95_transient_sort2.pch"),
-    };
-    for (const std::string& file : files) {
-        SCOPED_TRACE(file);
-        Read whole(file, kAllTypes);
-        ASSERT_EQ(whole.status, 0);
-        std::map<std::string, const TML_AFU_record_data_s*> by_name;
-        for (int k = 0; k < whole.size(); ++k) by_name[whole[k].header.record_name] = &whole[k];
+class PunchCutCopies : public ::testing::TestWithParam<std::string> {};
 
-        std::ifstream in(file, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::size_t> line_ends = {0};
-        for (std::size_t k = 0; k < text.size(); ++k)
-            if (text[k] == '\n') line_ends.push_back(k + 1);
-        ASSERT_GT(line_ends.size(), 10u);
-        const std::string cut = dir / "cut.pch";
-        for (std::size_t n = 0; n + 1 < line_ends.size(); ++n) {
-            {
-                std::ofstream out(cut, std::ios::binary | std::ios::trunc);
-                out.write(text.data(), static_cast<std::streamsize>(line_ends[n]));
-            }
-            Read r(cut, kAllTypes);
-            ASSERT_TRUE(r.status == 0 || r.status == 3803108) << n << " lines: " << r.status;
-            for (int k = 0; k < r.size(); ++k) {
-                const auto& got = r[k];
-                auto it = by_name.find(got.header.record_name);
-                ASSERT_NE(it, by_name.end()) << n << " lines: " << got.header.record_name;
-                const auto& full = it->second->data_points;
-                const auto& p = got.data_points;
-                ASSERT_GE(p.count, 1);
-                ASSERT_LE(p.count, full.count);
-                for (int j = 0; j < p.count; ++j) {
-                    ASSERT_EQ(p.x[j], full.x[j]);
-                    ASSERT_EQ(p.y[j], full.y[j]);
-                    if (p.imaginary) {
-                        ASSERT_EQ(p.imaginary[j], full.imaginary[j]);
-                    }
+TEST_P(PunchCutCopies, GiveAStatusOrTheWholePointsBeforeTheCut) {
+    testsupport::TempDir dir("pch");
+    const std::string& name = GetParam();
+    const std::string file = name.rfind("cases/", 0) == 0 ? Case(name.substr(6)) : Fixture(name);
+    Read whole(file, kAllTypes);
+    ASSERT_EQ(whole.status, 0);
+    std::map<std::string, const TML_AFU_record_data_s*> by_name;
+    for (int k = 0; k < whole.size(); ++k) by_name[whole[k].header.record_name] = &whole[k];
+
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::size_t> line_ends = {0};
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (text[k] == '\n') line_ends.push_back(k + 1);
+    ASSERT_GT(line_ends.size(), 10u);
+    const std::string cut = dir / "cut.pch";
+    for (std::size_t n = 0; n + 1 < line_ends.size(); ++n) {
+        {
+            std::ofstream out(cut, std::ios::binary | std::ios::trunc);
+            out.write(text.data(), static_cast<std::streamsize>(line_ends[n]));
+        }
+        Read r(cut, kAllTypes);
+        ASSERT_TRUE(r.status == 0 || r.status == 3803108) << n << " lines: " << r.status;
+        for (int k = 0; k < r.size(); ++k) {
+            const auto& got = r[k];
+            auto it = by_name.find(got.header.record_name);
+            ASSERT_NE(it, by_name.end()) << n << " lines: " << got.header.record_name;
+            const auto& full = it->second->data_points;
+            const auto& p = got.data_points;
+            ASSERT_GE(p.count, 1);
+            ASSERT_LE(p.count, full.count);
+            for (int j = 0; j < p.count; ++j) {
+                ASSERT_EQ(p.x[j], full.x[j]);
+                ASSERT_EQ(p.y[j], full.y[j]);
+                if (p.imaginary) {
+                    ASSERT_EQ(p.imaginary[j], full.imaginary[j]);
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, PunchCutCopies,
+                         ::testing::Values("synthetic_sort2_frequency.pch", "synthetic_sort2_transient.pch",
+                                           "synthetic_load_table.pch", "cases/panels.pch",
+                                           "cases/loads_between_blocks.pch", "cases/rare_kinds_and_skips.pch",
+                                           "n95_frequency_sort2.pch", "n95_transient_sort2.pch"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string n = info.param;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
 
 TEST(PunchDamage, HostileLinesGiveAStatus) {
     testsupport::TempDir dir("pch");
