@@ -418,6 +418,9 @@ int TML_AFU_MANAGER_import_afu_from_rpc(const char* rpc_file, const char* afu_fi
 int TML_AFU_MANAGER_import_afu_from_unv58(const char* unv_file, const char* afu_file, bool notify) {
     if (int status = CheckExchangeFiles(unv_file, afu_file, tml::exchange::kUnvFormat, TML_ERR_NullValue))
         return status;
+    // The views are told to reload the file once the records were reached
+    // (when the caller asks for it), and after an exception.
+    bool reached_records = false;
     bool failed_by_exception = false;
     const int status = tml::exchange::Guarded(kSource, __LINE__, [&]() -> int {
         try {
@@ -431,6 +434,7 @@ int TML_AFU_MANAGER_import_afu_from_unv58(const char* unv_file, const char* afu_
             const bool solver = !headers.empty() && headers.front() &&
                                 headers.front()->programWhichCreatedDatabase.find("Moravel KOLBAR") != std::string::npos;
             const Velk::CaeFem::DS164Units* units = units_list.empty() ? nullptr : units_list.front();
+            reached_records = true;
 
             const int handle = TML_AFU_ask_file_handle(afu_file);
             int running = 0;
@@ -490,7 +494,7 @@ int TML_AFU_MANAGER_import_afu_from_unv58(const char* unv_file, const char* afu_
             throw;
         }
     });
-    if (notify || failed_by_exception) TML_AFU_load_file(afu_file);
+    if ((notify && reached_records) || failed_by_exception) TML_AFU_load_file(afu_file);
     return status;
 }
 
