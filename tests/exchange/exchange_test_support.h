@@ -20,6 +20,7 @@
 #include "pavo/testing_option_setting.h"
 #include "plova/plova.h"
 #include "tmlutil/tml_afu_csv_template.h"
+#include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_afu_manager_exchange.h"
 
 namespace exchange_test {
@@ -210,5 +211,113 @@ struct Listing {
     Listing& operator=(const Listing&) = delete;
     std::string Text() const { return marlo::testing::ListingText(); }
 };
+
+}  // namespace exchange_test
+
+namespace exchange_test {
+
+// A record to put into an AFU file through record creation.
+struct Record {
+    std::string name = "rec";
+    int function_type = 1;
+    int spacing = 0;      // 0 even, 1 uneven
+    int data_format = 0;  // 0 real, 1 real and imaginary, 2 magnitude and phase
+    int codes[6] = {4, 11, 1, 1, 0, 0};  // abscissa, ordinate, denominator measure and unit
+    std::vector<float> x, y, imaginary;
+    int response_id = 0;
+    std::string response, id_line1, unit_label;
+
+    // Adds the record to the file (created when missing); 0 or the status.
+    int AddTo(const std::string& afu) const {
+        TML_AFU_record_data_s r;
+        TML_AFU_InitializeRecordData(&r);
+        std::snprintf(r.header.record_name, sizeof r.header.record_name, "%s", name.c_str());
+        r.header.function_type = function_type;
+        r.abscissa.spacing = spacing;
+        r.ordinate.data_format = data_format;
+        r.unit = {codes[0], codes[1], codes[2], codes[3], codes[4], codes[5]};
+        r.id.response_id = response_id;
+        std::snprintf(r.id.response, sizeof r.id.response, "%s", response.c_str());
+        std::snprintf(r.id.id_line1, sizeof r.id.id_line1, "%s", id_line1.c_str());
+        std::snprintf(r.ordinate.unit_label, sizeof r.ordinate.unit_label, "%s", unit_label.c_str());
+        TML_AFU_record_data_point_s p {static_cast<int>(x.size()), const_cast<float*>(x.data()),
+                                       const_cast<float*>(y.data()),
+                                       imaginary.empty() ? nullptr : const_cast<float*>(imaginary.data())};
+        TML_AFU_CopyRecordDataPoint(&p, &r.data_points);
+        TML_AFU_record_data_s* one = &r;
+        const int status = TML_AFU_create_record(afu.c_str(), -1, 1, &one);
+        TML_AFU_FreeRecordData(&r);
+        return status;
+    }
+};
+
+// An evenly spaced record of n points x = start + i * step, y = f(i).
+template <class F>
+Record EvenRecord(const std::string& name, int n, float step, F f) {
+    Record r;
+    r.name = name;
+    for (int i = 0; i < n; ++i) {
+        r.x.push_back(static_cast<float>(i) * step);
+        r.y.push_back(static_cast<float>(f(i)));
+    }
+    return r;
+}
+
+// The number that GNU units gives for one `have` in `want`.
+inline double UnitsFactor(const std::string& have, const std::string& want) {
+    int status = 0;
+    const std::string out = Run("LC_ALL=C units -t -d 15 '" + have + "' '" + want + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    return std::strtod(out.c_str(), nullptr);
+}
+
+// The data lines of a CSV template file: the rows of numbers.
+inline std::vector<std::vector<double>> CsvRows(const std::string& path) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(ReadText(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '!' || line[0] == '%' || line[0] == '#' || line[0] == ' ') continue;
+        std::vector<double> row;
+        std::istringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, ',')) row.push_back(std::strtod(field.c_str(), nullptr));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The value of an attribute line "%Key%  value ..." of a CSV template file.
+inline std::string CsvAttribute(const std::string& path, const std::string& key) {
+    std::istringstream in(ReadText(path));
+    std::string line;
+    const std::string start = "%" + key + "%";
+    while (std::getline(in, line)) {
+        if (line.rfind(start, 0) != 0) continue;
+        std::istringstream rest(line.substr(start.size()));
+        std::string value;
+        rest >> value;
+        return value;
+    }
+    return "<none>";
+}
+
+// The column names of a CSV template file's column-name line, joined by
+// ", " ("<none>" without the line).
+inline std::string CsvColumnLine(const std::string& path) {
+    std::istringstream in(ReadText(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("# ", 0) != 0) continue;
+        std::istringstream names(line.substr(2));
+        std::string name, out;
+        while (std::getline(names, name, ',')) {
+            const auto b = name.find_first_not_of(' '), e = name.find_last_not_of(' ');
+            out += (out.empty() ? "" : ", ") + (b == std::string::npos ? std::string() : name.substr(b, e - b + 1));
+        }
+        return out;
+    }
+    return "<none>";
+}
 
 }  // namespace exchange_test

@@ -55,6 +55,7 @@ TEST(Import, EntryChecksInOrderWriteAndSendNothing) {
     for (const Format& f : kFormats) {
         SCOPED_TRACE(f.name);
         const std::string source = dir / (std::string("in") + f.extension);
+        const std::string txt_afu = dir / "a.txt", txt = dir / "in.txt", afu_source = dir / "in.afu";
         struct Case {
             const char* source;
             const char* afu;
@@ -64,9 +65,9 @@ TEST(Import, EntryChecksInOrderWriteAndSendNothing) {
             {"", afu.c_str(), 3802501},
             {source.c_str(), nullptr, 3802501},
             {source.c_str(), "", 3802501},
-            {source.c_str(), (dir / "a.txt").c_str(), 3803506},
-            {(dir / "in.txt").c_str(), afu.c_str(), f.wrong_type},
-            {(dir / "in.afu").c_str(), afu.c_str(), f.wrong_type},
+            {source.c_str(), txt_afu.c_str(), 3803506},
+            {txt.c_str(), afu.c_str(), f.wrong_type},
+            {afu_source.c_str(), afu.c_str(), f.wrong_type},
         };
         for (const Case& c : cases) EXPECT_EQ(f.import(c.source, c.afu), c.expected);
         // The universal file accepts both of its extensions.
