@@ -1,6 +1,6 @@
 // The record manager: reads, lists, copies, creates, edits, deletes and
-// renames records of AFU files, and the legacy store that writes a record
-// given in the older format's header words.
+// renames records of AFU files; the legacy store that writes a record given
+// in the older format's header words is in tml_afu_legacy_store.h.
 //
 // Every operation returns an int status: 0 on success, else a code of the
 // store (38035xx) or of the record check. Each asks the data manager for the
@@ -15,6 +15,7 @@
 // freed with SM_free, a working record with TML_free_table_func_data and
 // then SM_free.
 #pragma once
+#include "tmlutil/tml_afu_legacy_store.h"
 #include "tmlutil/tml_afu_record.h"
 #include "tmlutil/tml_export.h"
 #include "tmlutil/tml_pa_enums.h"
@@ -73,25 +74,6 @@ TMLUTIL_API int TML_AFU_MANAGER_edit_record_ui(int macro_type, int type, int ind
 TMLUTIL_API int TML_AFU_MANAGER_delete_record(const char* file, int* indexes, int count);
 // Renames record `index`: the name must be valid and no other record's.
 TMLUTIL_API int TML_AFU_MANAGER_rename_record(const char* file, int index, const char* new_name);
-
-// ---- the legacy store --------------------------------------------------------------
-// Writes a function given in the older format's 128 integer and 128 real
-// header words (plova/plova_legacy.h) and its values: integer word 13 is the
-// point count n, word 12 the spacing form, word 11 the kind (above 4:
-// complex values). Spacing form 1: `data` holds n values (n interleaved pairs
-// when complex) of an even abscissa; form 0: n groups (x, value) or (x, real,
-// imaginary). Another spacing form gives 3803519 and writes nothing.
-// Output type Overwrite replaces record `index` under `name`; any other
-// output type appends a record under a valid name made from `name` that is
-// not yet in the file. A missing file is created; an existing one that may
-// not be written gives 3803531. On success the file is reloaded.
-TMLUTIL_API int TML_afu_store(int* integer_words, int* real_words, const float* data, const char* file,
-                              const char* name, int index, PA_AFU_MATH_OPERATION_output_type output_type);
-// Fills a header from the older format's words: the header's older words
-// (all but word 1 of each kind, which stay as the header had them), its
-// numbered words, its text slots and its direction texts. A field that
-// cannot be read leaves the rest of the header as it was. Always 0.
-TMLUTIL_API int TML_afu_transfer(int* integer_words, int* real_words, TML_plova_header_s* header);
 
 }  // extern "C"
 

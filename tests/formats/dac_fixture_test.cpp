@@ -1,4 +1,4 @@
-// DAC files that another tool wrote (shared/fixtures/dac, big-endian), read
+// DAC files that another tool wrote (tests/data/fixtures/dac, big-endian), read
 // against their own headers and against an independent decode of their bytes
 // (tests/data/dac/decode_dac.py).
 #include <gtest/gtest.h>

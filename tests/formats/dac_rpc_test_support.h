@@ -1,4 +1,4 @@
-// Helpers of the DAC and RPC III tests: the shared fixtures, the Python
+// Helpers of the DAC and RPC III tests: the files other tools wrote, the Python
 // decoder, little decoders of file bytes that do not go through the code
 // under test, and RAII holders of the C API structures.
 #pragma once
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "csv_mat_test_support.h"
 #include "tmlutil/tml_afu_dac.h"
 #include "tmlutil/tml_afu_rpc.h"
@@ -26,12 +27,8 @@ using csv_mat_test::ScratchDir;
 using csv_mat_test::TestData;
 using csv_mat_test::WriteBytes;
 
-// The files other tools wrote, beside the checkout (TML_FIXTURES_DIR in the
-// environment overrides the place).
-inline std::string Fixture(const std::string& relative) {
-    const char* env = std::getenv("TML_FIXTURES_DIR");
-    return std::string(env && *env ? env : TML_FIXTURES_DIR) + "/" + relative;
-}
+// The files other tools wrote (tests/data/fixtures); a missing one fails.
+inline std::string Fixture(const std::string& relative) { return testsupport::FixturePath(relative); }
 
 inline const char* kPython = "/usr/bin/python3";
 

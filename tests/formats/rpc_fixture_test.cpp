@@ -1,4 +1,4 @@
-// An RPC III file that another tool wrote (shared/fixtures/rpc3/test1.rsp):
+// An RPC III file that another tool wrote (tests/data/fixtures/rpc3/test1.rsp):
 // every channel's values agree with the statistics that the tool kept in the
 // file's own keywords NCODE_STAT1_CHAN_n (maximum, minimum, mean, standard
 // deviation with n - 1, RMS) and NCODE_STAT2_CHAN_n (1-based indexes of the

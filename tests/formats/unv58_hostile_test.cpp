@@ -94,10 +94,10 @@ std::string ExportedFile(const Scratch& dir) {
 TEST(Unv58Hostile, TruncatedFilesGiveAStatusAndNoFault) {
     Scratch dir;
     std::vector<std::pair<std::string, std::string>> sources = {{"exported", ExportedFile(dir)}};
-    for (const std::string& seed : FilesIn(kSeeds)) sources.push_back({seed, wrena_test::ReadFile(seed)});
-    if (unv58_test::HaveFixtures())
-        sources.push_back({"binary8byte.uff", wrena_test::ReadFile(unv58_test::UffDir() + "binary8byte.uff")});
-    ASSERT_GT(sources.size(), 1u) << "no seed corpus at " << kSeeds;
+    const auto seeds = FilesIn(kSeeds);
+    ASSERT_FALSE(seeds.empty()) << "no seed corpus at " << kSeeds;
+    for (const std::string& seed : seeds) sources.push_back({seed, wrena_test::ReadFile(seed)});
+    sources.push_back({"binary8byte.uff", wrena_test::ReadFile(unv58_test::UffFixture("binary8byte.uff"))});
     for (const auto& [name, bytes] : sources) {
         ASSERT_FALSE(bytes.empty()) << name;
         // Every cut in the first lines and through the values, then every 29th byte.

@@ -1,6 +1,6 @@
 // Import side of the dataset-58 mapping: dataset-58 and 1858 records to
 // store headers and value arrays. The universal files written by other tools
-// (shared/fixtures/uff) are checked against an independent decode of the
+// (tests/data/fixtures/uff) are checked against an independent decode of the
 // same files (tests/data/wrena/decode_uff_fixtures.py, written from the
 // public format description; its output uff_fixtures_expected.tsv); unit
 // conversions against the data manager's unit table (itself checked against
@@ -93,10 +93,9 @@ int SiUnitOfFixtureType(int data_type) {
 class Unv58Fixtures : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Unv58Fixtures, RecordsMapToTheHeadersAndValuesOfTheirDecode) {
-    if (!unv58_test::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << unv58_test::UffDir();
     const std::string file = GetParam();
     const auto& by_index = LoadExpected().at(file);
-    auto read = wrena_test::ReadUnv(unv58_test::UffDir() + file);
+    auto read = wrena_test::ReadUnv(unv58_test::UffFixture(file));
     ASSERT_TRUE(read.model) << read.message;
     const auto& records = read.model->DS58Records();
     ASSERT_EQ(std::to_string(records.size()), One(by_index.at("-"), "datasets_58"));
@@ -192,9 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Files, Unv58Fixtures,
                          });
 
 TEST(Unv58FixturePairs, TextAndBinaryFormsOfOneHistoryGiveTheSameRecord) {
-    if (!unv58_test::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << unv58_test::UffDir();
-    auto text = wrena_test::ReadUnv(unv58_test::UffDir() + "Sample_UFF58_ascii.uff");
-    auto binary = wrena_test::ReadUnv(unv58_test::UffDir() + "Sample_UFF58b_bin.uff");
+    auto text = wrena_test::ReadUnv(unv58_test::UffFixture("Sample_UFF58_ascii.uff"));
+    auto binary = wrena_test::ReadUnv(unv58_test::UffFixture("Sample_UFF58b_bin.uff"));
     ASSERT_TRUE(text.model && binary.model);
     Imported t = Import(*text.model, *text.model->DS58Records().at(0));
     Imported b = Import(*binary.model, *binary.model->DS58Records().at(0));
@@ -211,8 +209,7 @@ TEST(Unv58FixturePairs, TextAndBinaryFormsOfOneHistoryGiveTheSameRecord) {
 }
 
 TEST(Unv58FixturePairs, CompanionRecordsFillTheirHeaderWords) {
-    if (!unv58_test::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << unv58_test::UffDir();
-    auto read = wrena_test::ReadUnv(unv58_test::UffDir() + "1858.uff");
+    auto read = wrena_test::ReadUnv(unv58_test::UffFixture("1858.uff"));
     ASSERT_TRUE(read.model) << read.message;
     const auto& by_index = LoadExpected().at("1858.uff");
     ASSERT_EQ(read.model->CompanionRecords().size(), 2u);

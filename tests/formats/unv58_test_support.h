@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/temp_dir.h"
 #include "kestra/memory.h"
 #include "platform/wrena_test_support.h"
@@ -20,13 +21,9 @@
 
 namespace unv58_test {
 
-// The fixtures beside the checkout; TML_FIXTURES_DIR in the environment
-// names another place.
-inline std::string UffDir() {
-    const char* env = std::getenv("TML_FIXTURES_DIR");
-    return std::string(env && *env ? env : TML_FIXTURES_DIR) + "/uff/";
-}
-inline bool HaveFixtures() { return std::filesystem::exists(UffDir() + "1858.uff"); }
+// A universal file written by another tool (tests/data/fixtures/uff); a
+// missing one fails the test.
+inline std::string UffFixture(const std::string& name) { return testsupport::FixturePath("uff/" + name); }
 
 // An empty directory for the running test, removed at its end.
 class Scratch {

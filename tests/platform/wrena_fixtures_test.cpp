@@ -1,4 +1,4 @@
-// The universal files written by other tools (shared/fixtures/uff), read by
+// The universal files written by other tools (tests/data/fixtures/uff), read by
 // our reader and compared with an independent decode of the same files
 // (tests/data/wrena/decode_uff_fixtures.py, written from the public format
 // description; its output is tests/data/wrena/uff_fixtures_expected.tsv).
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "wrena_test_support.h"
 
 using namespace Velk::CaeFem;
@@ -19,12 +20,9 @@ using wrena_test::ReadUnv;
 
 namespace {
 
-// The fixtures beside the checkout; TML_FIXTURES_DIR in the environment
-// names another place.
-const std::string kUffDir = [] {
-    const char* env = std::getenv("TML_FIXTURES_DIR");
-    return std::string(env && *env ? env : TML_FIXTURES_DIR) + "/uff/";
-}();
+// A universal file written by another tool (tests/data/fixtures/uff); a
+// missing one fails the test.
+std::string UffFixture(const std::string& name) { return testsupport::FixturePath("uff/" + name); }
 
 // file -> dataset index -> key -> values (several for "value" and the parts)
 using Expected = std::map<std::string, std::map<std::string, std::multimap<std::string, std::string>>>;
@@ -61,8 +59,6 @@ std::map<int, std::string> Indexed(const std::multimap<std::string, std::string>
     return out;
 }
 
-bool HaveFixtures() { return wrena_test::ReadFile(kUffDir + "1858.uff").size() > 0; }
-
 long double Sum(const std::vector<double>& v, int mode) {
     long double s = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
@@ -80,13 +76,12 @@ void ExpectClose(long double got, const std::string& want_text, const char* what
 class WrenaFixtures : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WrenaFixtures, RecordsMatchTheIndependentDecode) {
-    if (!HaveFixtures()) GTEST_SKIP() << "no fixtures at " << kUffDir;
     const std::string file = GetParam();
     const auto& expected = LoadExpected();
     ASSERT_TRUE(expected.count(file)) << "no expected values for " << file;
     const auto& by_index = expected.at(file);
 
-    auto r = ReadUnv(kUffDir + file);
+    auto r = ReadUnv(UffFixture(file));
     ASSERT_EQ(r.status, 0) << r.message;
     ASSERT_TRUE(r.model);
     const auto& records = r.model->DS58Records();
@@ -174,9 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Files, WrenaFixtures,
                          });
 
 TEST(WrenaFixtures, TextAndBinaryFormsOfOneHistoryAgree) {
-    if (!HaveFixtures()) GTEST_SKIP() << "no fixtures at " << kUffDir;
-    auto text = ReadUnv(kUffDir + "Sample_UFF58_ascii.uff");
-    auto binary = ReadUnv(kUffDir + "Sample_UFF58b_bin.uff");
+    auto text = ReadUnv(UffFixture("Sample_UFF58_ascii.uff"));
+    auto binary = ReadUnv(UffFixture("Sample_UFF58b_bin.uff"));
     ASSERT_EQ(text.status, 0) << text.message;
     ASSERT_EQ(binary.status, 0) << binary.message;
     const DS58Record& t = *text.model->DS58Records().at(0);
@@ -202,8 +196,7 @@ TEST(WrenaFixtures, TextAndBinaryFormsOfOneHistoryAgree) {
 }
 
 TEST(WrenaFixtures, LatinOneUnitLabelBecomesUtf8) {
-    if (!HaveFixtures()) GTEST_SKIP() << "no fixtures at " << kUffDir;
-    auto r = ReadUnv(kUffDir + "sample_dataset58_psd.uff");
+    auto r = ReadUnv(UffFixture("sample_dataset58_psd.uff"));
     ASSERT_EQ(r.status, 0) << r.message;
     const DS58Record& rec = *r.model->DS58Records().at(0);
     // "g", superscript two (one Latin-1 byte in the file), "/Hz"; the next

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Independent decode of the universal files in shared/fixtures/uff.
+"""Independent decode of the universal files in tests/data/fixtures/uff.
 
 Written from the public description of the universal-file datasets 58, 58b
 and 1858 (fixed columns, Fortran formats), not from the library's reader.
@@ -8,7 +8,7 @@ Writes uff_fixtures_expected.tsv beside this script: one fact a line,
 where the dataset index counts the datasets 58/58b (or 1858) of the file
 from 0. Values are Python reprs, so they read back exactly.
 
-Usage: decode_uff_fixtures.py FIXTURES_UFF_DIR
+Usage: decode_uff_fixtures.py [UFF_DIR]   (default: tests/data/fixtures/uff)
 """
 import math
 import os
@@ -207,13 +207,14 @@ def decode(path, name, out):
 
 
 def main():
-    root = sys.argv[1]
+    here = os.path.dirname(os.path.abspath(__file__))
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "fixtures", "uff")
     out = []
     for name in FILES:
         decode(os.path.join(root, name), name, out)
     target = os.path.join(os.path.dirname(os.path.abspath(__file__)), "uff_fixtures_expected.tsv")
     with open(target, "w", encoding="utf-8") as f:
-        f.write("# Made by decode_uff_fixtures.py from shared/fixtures/uff; do not edit.\n")
+        f.write("# Made by decode_uff_fixtures.py from tests/data/fixtures/uff; do not edit.\n")
         for key, name, value in out:
             f.write("%s\t%s\t%s\n" % (key, name, value))
 

@@ -1,6 +1,8 @@
-// Internal parts of the CSV template reader and of the listing dump.
+// Internal parts of the CSV template reader, writer and listing dump.
 #pragma once
 #include <cstddef>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,3 +63,44 @@ void TML_AFU_CSV_free_value_list(TML_AFU_CSV_value_list_s* list);
 // Adds a text to the listing window: as one line when shorter than 400
 // characters, else in pieces of at most 399 characters and a line end.
 void TML_AFU_CSV_print_long_text(const char* text);
+
+// ---- the texts of a file (writer and listing dump) ----------------------------
+
+namespace tml::csv_template {
+
+// The eleven attribute keywords, in file order.
+enum Keyword {
+    kRecordName,
+    kFunctionType,
+    kSpacing,
+    kDataFormat,
+    kAbscissaType,
+    kAbscissaUnit,
+    kOrdinateType,
+    kOrdinateUnit,
+    kOrdinateDenominatorType,
+    kOrdinateDenominatorUnit,
+    kPointNumber,
+    kKeywordCount
+};
+extern const char* const kKeywords[kKeywordCount];
+
+// The banner lines of a file with a header.
+std::span<const char* const> banner();
+// The comment blocks before the column names and before the values.
+std::string column_line_comment();
+std::string data_comment();
+// The attribute line of a keyword as the writer writes it (one text, several
+// lines when its comment has several).
+std::string attribute_text(const TML_AFU_CSV_template_data_s* t, int keyword);
+// "# name0,    name1,    name2" of the names that are present.
+std::string column_name_line(const TML_AFU_CSV_template_data_s* t);
+// Appends one value in a "%E" form (with a prefix or suffix) to a row text.
+void append_value(std::string& row, const char* fmt, double v);
+// printf into a string.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Status of a standard exception caught at the boundary of a function that
+// reports by return code.
+int status_of_current_exception();
+
+}  // namespace tml::csv_template

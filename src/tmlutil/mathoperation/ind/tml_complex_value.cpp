@@ -1,4 +1,4 @@
-#include "tmlutil/mathoperation/ind/tml_complex_value.h"
+#include "tml_complex_value.h"
 
 #include <cstddef>
 

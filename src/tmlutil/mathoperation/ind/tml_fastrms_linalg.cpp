@@ -1,4 +1,4 @@
-#include "tmlutil/mathoperation/ind/tml_fastrms_linalg.h"
+#include "tml_fastrms_linalg.h"
 
 #include <complex>
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "tmlutil/mathoperation/ind/tml_fastrms_linalg.h"
+#include "tml_fastrms_linalg.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../../no/ind/tml_library_internal.h"
+#include "tmlutil/no/ind/tml_library_internal.h"
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "plova/plova_types.h"

@@ -1,5 +1,6 @@
 // The legacy store: writes a function given in the older format's header
-// words, and fills a store header from those words.
+// words, fills a store header from those words, and gives back the words of
+// a stored record.
 #include <cstddef>
 #include <cstring>
 
@@ -159,6 +160,23 @@ int TML_afu_store(int* integer_words, int* real_words, const float* data, const 
     } catch (const std::exception& e) {
         return Velk::Error::Severe::Convert(e, kStoreSource, kStoreLine).Code();
     }
+}
+
+// The older-format header words of a stored record.
+void TML_tgrrdhd(int* index, int* integer_words, int* real_words, int* fourth, int* status, const char* afu_file) {
+    if (fourth) *fourth = 0;
+    if (!status) return;
+    *status = 0;
+    if (!index || !integer_words || !real_words) {
+        *status = TML_PLOVA_NoFileName;
+        return;
+    }
+    TML_plova_header_s header;
+    TML_AFU_InitializePlovaHeader(&header);
+    *status = TML_AFU_ReadHeader(afu_file, *index, TML_AFU_ask_file_handle(afu_file), &header);
+    if (*status != 0) return;
+    std::memcpy(integer_words, header.legacy.integer_words, sizeof header.legacy.integer_words);
+    std::memcpy(real_words, header.legacy.real_words, sizeof header.legacy.real_words);
 }
 
 }  // extern "C"

@@ -1,0 +1,380 @@
+// CSV template files: the reader (attribute lines, column names, data lines).
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kestra/cfi.h"
+#include "kestra/error.h"
+#include "kestra/memory.h"
+#include "kestra/str.h"
+#include "marlo/marlo.h"
+#include "tml_afu_csv_template_internal.h"
+#include "tml_file_end.h"
+#include "tmlutil/tml_afu_csv_template.h"
+#include "tmlutil/tml_error_codes.h"
+
+using namespace tml::csv_template;
+
+namespace {
+
+constexpr int kCsvFileType = CFI_TYPE_CSV;
+
+int* int_field(TML_AFU_CSV_template_data_s* t, int keyword) {
+    switch (keyword) {
+        case kFunctionType: return &t->function_type;
+        case kSpacing: return &t->spacing;
+        case kDataFormat: return &t->data_format;
+        case kAbscissaType: return &t->abscissa_type;
+        case kAbscissaUnit: return &t->abscissa_unit;
+        case kOrdinateType: return &t->ordinate_type;
+        case kOrdinateUnit: return &t->ordinate_unit;
+        case kOrdinateDenominatorType: return &t->ordinate_denominator_type;
+        case kOrdinateDenominatorUnit: return &t->ordinate_denominator_unit;
+        case kPointNumber: return &t->point_number;
+        default: return nullptr;
+    }
+}
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && is_space(s[b])) ++b;
+    while (e > b && is_space(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::string_view cut_comment(std::string_view s) {
+    std::size_t p = s.find('!');
+    return p == std::string_view::npos ? s : s.substr(0, p);
+}
+
+bool equal_i(std::string_view a, const char* b) {
+    std::size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The leading integer of a text, as atoi reads it (0 when there is none);
+// values beyond the range of int are clamped instead of overflowing.
+int leading_int(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && is_space(s[i])) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    long long v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        v = v * 10 + (s[i] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) {
+            v = static_cast<long long>(INT_MAX) + 1;
+            break;
+        }
+    }
+    if (negative) return v > INT_MAX ? INT_MIN : static_cast<int>(-v);
+    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+
+char* copy_view(std::string_view s) {
+    char* p = static_cast<char*>(SM_alloc(s.size() + 1));
+    std::memcpy(p, s.data(), s.size());
+    p[s.size()] = '\0';
+    return p;
+}
+
+// Owner of a line handed out by CFI_read_line_.
+struct LineGuard {
+    char* line = nullptr;
+    ~LineGuard() { SM_free(line); }
+};
+
+// Sane bound on the values a file may make the reader keep: a short data
+// line still gets a value for every column, so without a bound a long first
+// line followed by many short ones could ask for far more memory than the
+// file's size suggests. A sensible file keeps well below four values per
+// byte of file.
+std::uint64_t value_bound(std::uint64_t file_size) { return 4 * file_size + (std::uint64_t{1} << 20); }
+
+std::uint64_t file_size_of(int handle) {
+    FILE* f = CFI_ask_stream(handle);
+    struct stat st;
+    if (!f || ::fstat(::fileno(f), &st) != 0 || st.st_size < 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace
+
+bool TML_AFU_CSV_is_comment_line(std::string_view line) { return line.empty() || line.front() == '!'; }
+bool TML_AFU_CSV_is_attribute_line(std::string_view line) { return !line.empty() && line.front() == '%'; }
+bool TML_AFU_CSV_is_column_name_line(std::string_view line) { return !line.empty() && line.front() == '#'; }
+
+int TML_AFU_CSV_read_attribute_line(std::string_view line, TML_AFU_CSV_template_data_s* t) {
+    if (!t) return TML_ERR_NullValue;
+    std::string_view text = cut_comment(line);
+    std::size_t first = text.find('%');
+    if (first == std::string_view::npos) return TML_ERR_InvalidCsvAttributeName;
+    std::size_t second = text.find('%', first + 1);
+    if (second == std::string_view::npos || text.find('%', second + 1) != std::string_view::npos)
+        return TML_ERR_InvalidCsvAttributeName;
+
+    std::string_view keyword = text.substr(first + 1, second - first - 1);
+    int which = -1;
+    for (int k = 0; k < kKeywordCount; ++k)
+        if (equal_i(keyword, kKeywords[k])) which = k;
+    if (which < 0) return TML_ERR_InvalidCsvAttributeName;
+
+    std::string_view value = trim(text.substr(second + 1));
+    if (value.empty()) return 0;
+    if (which == kRecordName) {
+        std::string name(value);
+        STR_copy_nchars(name.c_str(), sizeof t->record_name, TML_AFU_CSV_RECORD_NAME_CHARS, t->record_name);
+    } else {
+        *int_field(t, which) = leading_int(value);
+    }
+    return 0;
+}
+
+int TML_AFU_CSV_read_column_name_line(std::string_view line, TML_AFU_CSV_template_data_s* t) {
+    if (!t) return TML_ERR_NullValue;
+    std::string_view text = cut_comment(line);
+    if (text.size() < 2) return TML_ERR_InvalidCsvColumnName;
+    std::string_view names = trim(text.substr(text.find('#') + 1));
+
+    std::size_t commas = 0;
+    for (char c : names) commas += c == ',';
+    std::size_t fields = commas + ((names.empty() || names.back() != ',') ? 1 : 0);
+    if (fields < 2) return TML_ERR_TmlCSVInvalidColumnNameCountError;
+    if (fields > TML_AFU_CSV_MAX_COLUMNS) return TML_ERR_InvalidCsvColumnName;
+
+    std::vector<std::string_view> list;
+    std::size_t start = 0;
+    while (start <= names.size()) {
+        std::size_t end = names.find(',', start);
+        if (end == std::string_view::npos) end = names.size();
+        std::string_view name = trim(names.substr(start, end - start));
+        if (name.empty()) break;
+        list.push_back(name);
+        start = end + 1;
+    }
+
+    // Replaces names of an earlier line (there is none in a valid file).
+    for (int i = 0; t->column_names && i < t->column_count; ++i) SM_free(t->column_names[i]);
+    SM_free(t->column_names);
+    t->column_names = static_cast<char**>(SM_alloc(list.size() * sizeof(char*)));
+    t->column_count = 0;
+    for (std::string_view name : list) t->column_names[t->column_count++] = copy_view(name);
+    return t->column_count < 2 ? TML_ERR_InvalidCsvColumnName : 0;
+}
+
+TML_AFU_CSV_field_cursor_s::TML_AFU_CSV_field_cursor_s(std::string_view text) : line(text), done(text.empty()) {}
+
+bool TML_AFU_CSV_field_cursor_s::next(std::string_view* field) {
+    if (done) return false;
+    const std::size_t n = line.size();
+    std::size_t i = pos;
+    while (i < n && line[i] != ',' && !is_space(line[i])) ++i;
+    *field = line.substr(pos, i - pos);
+    // The separator: white space, or a comma with the white space around it.
+    std::size_t j = i;
+    while (j < n && is_space(line[j])) ++j;
+    if (j < n && line[j] == ',') {
+        ++j;
+        while (j < n && is_space(line[j])) ++j;
+        if (j >= n) done = true;  // a comma at the end closes the last field
+    } else if (j >= n) {
+        done = true;
+    }
+    pos = j;
+    return true;
+}
+
+void TML_AFU_CSV_split_data_line(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
+    TML_AFU_CSV_field_cursor_s cursor(line);
+    std::string_view field;
+    while (cursor.next(&field)) fields.push_back(field);
+}
+
+bool TML_AFU_CSV_parse_value(std::string_view field, double* value) {
+    if (field.empty()) {
+        *value = 0.0;
+        return true;
+    }
+    const char* first = field.data();
+    const char* last = first + field.size();
+    // A leading plus sign is what printf's "%+E" writes; from_chars takes
+    // only the minus sign.
+    if (*first == '+') {
+        ++first;
+        if (first == last || *first == '-' || *first == '+') return false;
+    }
+    double v = 0.0;
+    auto result = std::from_chars(first, last, v, std::chars_format::general);
+    if (result.ptr != last) return false;
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small for a double: the value rounds to zero (or a denormal);
+        // too large: it is no value the file can mean.
+        std::string copy(first, last);
+        errno = 0;
+        v = std::strtod(copy.c_str(), nullptr);
+        if (!(v > -HUGE_VAL && v < HUGE_VAL)) return false;
+    } else if (result.ec != std::errc()) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+void TML_AFU_CSV_push_value(TML_AFU_CSV_value_list_s* list, double value) {
+    if (list->count == list->capacity) {
+        std::size_t capacity = list->capacity ? list->capacity * 2 : 256;
+        list->values = static_cast<double*>(SM_realloc(list->values, capacity * sizeof(double)));
+        list->capacity = capacity;
+    }
+    list->values[list->count++] = value;
+}
+
+double* TML_AFU_CSV_value_list_to_array(const TML_AFU_CSV_value_list_s* list, std::size_t column,
+                                        std::size_t stride, int* count) {
+    std::size_t n = 0;
+    if (list && stride > 0 && column < stride && list->count > column)
+        n = (list->count - column + stride - 1) / stride;
+    if (count) *count = n > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
+    auto* array = static_cast<double*>(SM_alloc(n * sizeof(double)));
+    const double* from = n ? list->values + column : nullptr;
+    for (std::size_t i = 0; i < n; ++i, from += stride) array[i] = *from;
+    return array;
+}
+
+void TML_AFU_CSV_free_value_list(TML_AFU_CSV_value_list_s* list) {
+    if (!list) return;
+    SM_free(list->values);
+    *list = TML_AFU_CSV_value_list_s{};
+}
+
+int TML_AFU_CSV_read_data_line(std::string_view line, TML_AFU_CSV_template_data_s* t, bool* layout_fixed,
+                               TML_AFU_CSV_value_list_s* values) {
+    std::string_view field;
+    if (!*layout_fixed) {
+        // The first data line without a column-name line: its fields make
+        // the columns.
+        *layout_fixed = true;
+        std::size_t count = 0;
+        for (TML_AFU_CSV_field_cursor_s cursor(line); cursor.next(&field);)
+            if (++count > TML_AFU_CSV_MAX_COLUMNS) return TML_ERR_InvalidRealDataInCsv;
+        if (count == 0) return TML_ERR_InvalidRealDataInCsv;
+        int columns = static_cast<int>(count);
+        t->column_names = static_cast<char**>(SM_alloc(count * sizeof(char*)));
+        t->column_count = columns;
+        t->column_names[0] = SM_string_copy("X_column");
+        for (int i = 1; i < columns; ++i) t->column_names[i] = SM_sprintf("Y_column_%d", i);
+    } else if (line.empty()) {
+        return TML_ERR_InvalidRealDataInCsv;
+    }
+    if (t->column_count < 2) return TML_ERR_InvalidRealDataInCsv;
+
+    // The row goes to the list in full or not at all: a bad field leaves no
+    // half row behind. Fields beyond the column count are not looked at.
+    const auto columns = static_cast<std::size_t>(t->column_count);
+    const std::size_t before = values->count;
+    std::size_t c = 0;
+    for (TML_AFU_CSV_field_cursor_s cursor(line); c < columns && cursor.next(&field); ++c) {
+        double v = 0.0;
+        if (!TML_AFU_CSV_parse_value(field, &v)) {
+            values->count = before;
+            return TML_ERR_InvalidRealDataInCsv;
+        }
+        TML_AFU_CSV_push_value(values, v);
+    }
+    for (; c < columns; ++c) TML_AFU_CSV_push_value(values, 0.0);
+    return 0;
+}
+
+extern "C" int TML_AFU_CSV_read_csv_data(const char* file, TML_AFU_CSV_template_data_s* t) {
+    if (!file || !*file || !t) return TML_ERR_NullValue;
+    TML_AFU_CSV_init_template_data(t);
+    if (CFI_ask_file_exist(file) != 0) return TML_ERR_CsvFileNotExist;
+    int handle = 0;
+    int status = CFI_open_file(file, CFI_ACCESS_READ, kCsvFileType, 2, &handle);
+    if (status != 0) return status;
+
+    // Every row's values, row after row; split into columns at the end.
+    TML_AFU_CSV_value_list_s values;
+    try {
+        const std::uint64_t bound = value_bound(file_size_of(handle));
+        std::uint64_t rows = 0;
+        bool layout_fixed = false;
+        for (;;) {
+            LineGuard guard;
+            int read = CFI_read_line_(handle, &guard.line);
+            if (read == KESTRA_ERR_END_OF_FILE) break;
+            if (read != 0) {
+                status = read;
+                break;
+            }
+            std::string_view line = trim(guard.line ? std::string_view(guard.line) : std::string_view());
+            if (TML_AFU_CSV_is_comment_line(line)) continue;
+            if (TML_AFU_CSV_is_attribute_line(line)) {
+                status = TML_AFU_CSV_read_attribute_line(line, t);
+            } else if (TML_AFU_CSV_is_column_name_line(line)) {
+                if (layout_fixed) {
+                    status = TML_ERR_InvalidLineInCsv;
+                } else {
+                    layout_fixed = true;
+                    status = TML_AFU_CSV_read_column_name_line(line, t);
+                }
+            } else {
+                status = TML_AFU_CSV_read_data_line(line, t, &layout_fixed, &values);
+                if (status == 0) {
+                    ++rows;
+                    if (rows > static_cast<std::uint64_t>(INT_MAX) ||
+                        rows * static_cast<std::uint64_t>(t->column_count) > bound)
+                        status = TML_ERR_InvalidRealDataInCsv;
+                }
+            }
+            if (status != 0) break;
+        }
+
+        if (status == 0 && rows > 0) {
+            const auto columns = static_cast<std::size_t>(t->column_count);
+            t->abscissa_values = TML_AFU_CSV_value_list_to_array(&values, 0, columns, nullptr);
+            t->ordinate_columns = static_cast<double**>(SM_alloc((columns - 1) * sizeof(double*)));
+            for (std::size_t c = 1; c < columns; ++c)
+                t->ordinate_columns[c - 1] = TML_AFU_CSV_value_list_to_array(&values, c, columns, nullptr);
+            t->row_count = static_cast<int>(rows);
+        }
+    } catch (...) {
+        status = status_of_current_exception();
+        // Arrays half built when memory ran out are not kept.
+        if (t->ordinate_columns) {
+            for (int c = 0; c < t->column_count - 1; ++c) SM_free(t->ordinate_columns[c]);
+            SM_free(t->ordinate_columns);
+            t->ordinate_columns = nullptr;
+        }
+        SM_free(t->abscissa_values);
+        t->abscissa_values = nullptr;
+        t->row_count = 0;
+    }
+
+    CFI_close_file(handle, 0);
+    TML_AFU_CSV_free_value_list(&values);
+    return status;
+}

@@ -1,0 +1,380 @@
+// Universal-file dataset 58: AFU records written as the dataset-58 and
+// dataset-1858 records of a universal-file model, and the export of
+// records to a universal file.
+//
+// Store header words used here (word n at byte 4n): 0 version, 1 load case,
+// 3 record index, 4, 10, 12-15, 18, 19 measure words, 5 function type, 6 and
+// 8 response and reference node, 11 ordinate data type, 16 spacing (1 even),
+// 17 point count, 20-24, 25-29, 30-34, 35-39 the measure groups (data type,
+// qualifier, length, force and temperature exponents) of the abscissa,
+// numerator, denominator and z axis, 40-43 their unit codes, 52 and 53 the
+// abscissa minimum and increment (first and last abscissa when uneven), 55
+// the z value, 56-58, 67-74 the companion's reals. Text slots 0, 1, 3, 4 the
+// identification lines, 2 the record name, 7-10 the abscissa and ordinate
+// labels, 12 and 14 the response and reference direction, 13 and 15 the
+// response and reference entity names.
+#include <algorithm>
+#include <cmath>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "craka/xy_function_enums.h"
+#include "kestra/cfi.h"
+#include "kestra/clock.h"
+#include "kestra/error.h"
+#include "kestra/memory.h"
+#include "kestra/str.h"
+#include "kestra/system.h"
+#include "marlo/marlo.h"
+#include "plova/plova.h"
+#include "tml_afu_unv58_internal.h"
+#include "tmlutil/tml_afu_header.h"
+#include "tmlutil/tml_afu_record.h"
+#include "tmlutil/tml_error_codes.h"
+#include "tmlutil/tml_units.h"
+#include "wrena/wrena.h"
+
+using Velk::CaeFem::DS151Header;
+using Velk::CaeFem::DS164Units;
+using Velk::CaeFem::DS1858Record;
+using Velk::CaeFem::DS58DataCharacteristics;
+using Velk::CaeFem::DS58Record;
+using Velk::CaeFem::IUnvModel;
+using Velk::Memory::ScopedSMArray;
+
+namespace {
+
+constexpr const char* kProgram = "KZ: XY Tramelo";
+constexpr const char* kNone = "NONE";
+constexpr double kCelsiusOffset = 273.15;
+
+bool is_empty(const char* text) { return !text || !*text; }
+
+void set_characteristics(const TML_plova_measure_group_s& g, const char* label, const char* units,
+                         DS58DataCharacteristics* c) {
+    c->dataType = g.data_type;
+    c->lengthUnitExponent = g.length_exponent;
+    c->forceUnitExponent = g.force_exponent;
+    c->temperatureUnitExponent = g.temperature_exponent;
+    c->axisLabel = TML_AFU_UNV58_none_if_empty(label);
+    c->axisUnitsLabel = TML_AFU_UNV58_none_if_empty(units);
+}
+
+std::string text_of(const ScopedSMArray<char>& text) { return text ? std::string(text.get()) : std::string(); }
+
+// The host's release as the model header's integer field: its leading
+// number ("1.0" is release 1).
+int release_number() {
+    const char* text = Velk::System::VersionInformation::GetReleaseVersion();
+    if (!text) return 0;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || v < 0 || v > 99999) return 0;
+    return static_cast<int>(v);
+}
+
+// Whether the data format of the stored values and the header's ordinate data
+// type say the same: real (2, 4), real and imaginary (5, 6), magnitude and
+// phase (7, 8).
+bool data_type_agrees(int data_format, int data_type) {
+    switch (data_format) {
+        case 0: return data_type == 2 || data_type == 4;
+        case 1: return data_type == 5 || data_type == 6;
+        case 2: return data_type == 7 || data_type == 8;
+        default: return false;
+    }
+}
+
+// The entry checks and the header read of the record and companion writers.
+int read_export_header(const char* afu_file, int index, int id, const IUnvModel* model, int* handle,
+                       TML_plova_header_s* header) {
+    if (is_empty(afu_file) || index < 0 || id < 0 || !model) return TML_ERR_NullValue;
+    if (CFI_get_file_type(afu_file) != CFI_TYPE_AFU) return TML_PLOVA_NotAfuFile;
+    *handle = TML_AFU_ask_file_handle(afu_file);
+    TML_AFU_InitializePlovaHeader(header);
+    return TML_AFU_ReadHeader(afu_file, index, *handle, header);
+}
+
+}  // namespace
+
+// ---- export -----------------------------------------------------------------------------
+
+TML_AFU_UNV58_si_factors_s TML_AFU_UNV58_ask_si_factors(const TML_plova_header_s& h) {
+    TML_AFU_UNV58_si_factors_s f;
+    f.x = TML_UNIT_ask_factor_by_id(h.abscissa_unit, TML_AFU_UNV58_ask_si_unit(h.abscissa_group.data_type));
+    f.y = TML_UNIT_ask_factor_by_id(h.ordinate_unit, TML_AFU_UNV58_ask_si_unit(h.ordinate_group.data_type));
+    const int ft = h.function_type;
+    if (ft == 3 || ft == 9) {
+        f.y.scale = f.y.scale * f.y.scale;
+    } else if (ft == 4 || ft == 5) {
+        f.y = TML_UNIT_divide_factor(
+            f.y, TML_UNIT_ask_factor_by_id(h.denominator_unit, TML_AFU_UNV58_ask_si_unit(h.denominator_group.data_type)));
+    }
+    f.z = TML_UNIT_ask_factor_by_id(h.z_unit, TML_AFU_UNV58_ask_si_unit(h.z_group.data_type));
+    return f;
+}
+
+void TML_AFU_UNV58_convert_values_to_si(const TML_AFU_UNV58_si_factors_s& factors, bool complex, int count,
+                                        const float* x, const float* y, std::vector<double>* x_si,
+                                        std::vector<double>* y_si) {
+    x_si->clear();
+    y_si->clear();
+    if (count < 1 || !x || !y) return;
+    const std::size_t n = static_cast<std::size_t>(count);
+    const double sx = factors.x.scale, ox = factors.x.offset;
+    const double sy = factors.y.scale, oy = factors.y.offset;
+    x_si->resize(n);
+    for (std::size_t i = 0; i < n; ++i) (*x_si)[i] = sx * x[i] + ox;
+    if (complex) {
+        y_si->resize(2 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            (*y_si)[2 * i] = sy * y[2 * i] + oy;
+            (*y_si)[2 * i + 1] = sy * y[2 * i + 1];
+        }
+    } else {
+        y_si->resize(n);
+        for (std::size_t i = 0; i < n; ++i) (*y_si)[i] = sy * y[i] + oy;
+    }
+}
+
+void TML_AFU_UNV58_convert_mag_phase_pairs(int count, float* pairs) {
+    if (!pairs) return;
+    for (int i = 0; i < count; ++i) {
+        const float magnitude = pairs[2 * i], phase = pairs[2 * i + 1];
+        pairs[2 * i] = TML_MATH_ask_complex_value_part(2, 0, magnitude, phase);
+        pairs[2 * i + 1] = TML_MATH_ask_complex_value_part(2, 1, magnitude, phase);
+    }
+}
+
+int TML_AFU_UNV58_set_record_values(const std::vector<double>& x, const std::vector<double>& y, DS58Record* record) {
+    if (!record) return TML_ERR_FailToWriteRecordDataToUnvFile;
+    std::vector<double>().swap(record->values);
+    if (x.empty() || y.empty()) return TML_ERR_FailToWriteRecordDataToUnvFile;
+    const auto& form = record->dataForm;
+    if (form.abscissaSpacing != 0 && form.abscissaSpacing != 1) return TML_ERR_FailToWriteRecordDataToUnvFile;
+    const bool real = DS58Record::IsRealType(form.ordinateDataType);
+    const std::size_t n = x.size();
+    if (form.numberOfPoints < 0 || static_cast<std::size_t>(form.numberOfPoints) != n ||
+        y.size() != (real ? n : 2 * n))
+        return TML_ERR_FailToWriteRecordDataToUnvFile;
+    if (form.abscissaSpacing == 1) {
+        record->values = y;
+        return 0;
+    }
+    record->values.reserve(real ? 2 * n : 3 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        record->values.push_back(x[i]);
+        if (real) {
+            record->values.push_back(y[i]);
+        } else {
+            record->values.push_back(y[2 * i]);
+            record->values.push_back(y[2 * i + 1]);
+        }
+    }
+    return 0;
+}
+
+int TML_AFU_UNV58_write_record(const char* afu_file, int index, int id, IUnvModel* model) {
+    int handle = -1;
+    TML_plova_header_s h;
+    if (int status = read_export_header(afu_file, index, id, model, &handle, &h)) return status;
+    float* x_read = nullptr;
+    float* y_read = nullptr;
+    int count = 0, data_format = 0;
+    const int read_status = TML_AFU_ReadData(afu_file, index, handle, &x_read, &y_read, &count, &data_format);
+    ScopedSMArray<float> x(x_read), y(y_read);
+    if (read_status != 0) return read_status;
+    if (count < 1 || !x || !y) return TML_ERR_FailToWriteRecordDataToUnvFile;
+
+    // Whether the record is complex is decided once, from the values read (y
+    // holds pairs for data formats 1 and 2); a header whose data type says
+    // otherwise is refused rather than read past the values.
+    if (!data_type_agrees(data_format, h.data_type)) return TML_ERR_FailToWriteRecordDataToUnvFile;
+    const bool complex = data_format != 0;
+
+    DS58Record* record = model->NewDS58Record();
+    if (!record) return TML_ERR_FailToWriteRecordHeaderToUnvFile;
+
+    char* clock = nullptr;
+    TML_AFU_AskClockTime(&clock);
+    ScopedSMArray<char> owned_clock(clock);
+    record->idLines.clear();
+    record->idLines.push_back(TML_AFU_UNV58_none_if_empty(h.text_slots[TML_PLOVA_SLOT_ID_LINE1]));
+    record->idLines.push_back(TML_AFU_UNV58_none_if_empty(h.text_slots[TML_PLOVA_SLOT_ID_LINE2]));
+    record->idLines.push_back(TML_AFU_UNV58_none_if_empty(clock));
+    record->idLines.push_back(TML_AFU_UNV58_none_if_empty(h.text_slots[TML_PLOVA_SLOT_ID_LINE3]));
+    record->idLines.push_back(TML_AFU_UNV58_none_if_empty(h.text_slots[TML_PLOVA_SLOT_ID_LINE4]));
+
+    auto& dof = record->dofIdentification;
+    dof.functionType = h.function_type;
+    dof.functionIdentificationNumber = id;
+    dof.versionNumber = h.version;
+    dof.loadCase = h.load_case;
+    dof.responseEntityName = kNone;
+    dof.responseNode = h.response_id;
+    dof.responseDirection = TML_AFU_UNV58_ask_direction_code(h.text_slots[TML_PLOVA_SLOT_RESPONSE_DIRECTION]);
+    dof.referenceEntityName = kNone;
+    dof.referenceNode = h.reference_id;
+    dof.referenceDirection = TML_AFU_UNV58_ask_direction_code(h.text_slots[TML_PLOVA_SLOT_REFERENCE_DIRECTION]);
+
+    // Magnitude and phase go out as real and imaginary parts.
+    int ordinate_type = h.data_type;
+    if (data_format == 2) {
+        TML_AFU_UNV58_convert_mag_phase_pairs(count, y.get());
+        ordinate_type = ordinate_type == 7 ? 5 : 6;
+    }
+
+    // The file declares SI: the values, the abscissa minimum and the z value
+    // are converted with scale and offset, the increment (a difference) with
+    // the scale only. An uneven record's minimum and increment are its first
+    // and last abscissa, both values.
+    const bool even = h.spacing == 1;
+    const TML_AFU_UNV58_si_factors_s f = TML_AFU_UNV58_ask_si_factors(h);
+    auto& form = record->dataForm;
+    form.ordinateDataType = ordinate_type;
+    form.numberOfPoints = count;
+    form.abscissaSpacing = even ? 1 : 0;
+    form.abscissaMinimum = static_cast<double>(f.x.scale) * h.abscissa_start + f.x.offset;
+    form.abscissaIncrement = static_cast<double>(f.x.scale) * h.abscissa_increment + (even ? 0.0 : f.x.offset);
+    form.zAxisValue = static_cast<double>(f.z.scale) * h.z_general + f.z.offset;
+
+    const auto* s = h.text_slots;
+    set_characteristics(h.abscissa_group, s[TML_PLOVA_SLOT_ABSCISSA_AXIS_LABEL], s[TML_PLOVA_SLOT_ABSCISSA_UNIT_LABEL],
+                        &record->abscissa);
+    set_characteristics(h.ordinate_group, s[TML_PLOVA_SLOT_ORDINATE_AXIS_LABEL], s[TML_PLOVA_SLOT_ORDINATE_UNIT_LABEL],
+                        &record->ordinateNumerator);
+    set_characteristics(h.denominator_group, nullptr, nullptr, &record->ordinateDenominator);
+    set_characteristics(h.z_group, nullptr, nullptr, &record->zAxis);
+
+    std::vector<double> x_si, y_si;
+    TML_AFU_UNV58_convert_values_to_si(f, complex, count, x.get(), y.get(), &x_si, &y_si);
+    x.reset();
+    y.reset();
+    const int status = TML_AFU_UNV58_set_record_values(x_si, y_si, record);
+    if (status == 0) record->Write();
+    return status;
+}
+
+int TML_AFU_UNV58_write_companion_record(const char* afu_file, int index, int id, IUnvModel* model) {
+    int handle = -1;
+    TML_plova_header_s h;
+    if (int status = read_export_header(afu_file, index, id, model, &handle, &h)) return status;
+    DS1858Record* c = model->NewCompanionRecord(id);
+    if (!c) return TML_ERR_FailToWriteRecordHeaderToUnvFile;
+    c->part1 = {id, h.measure_word8, h.measure_word1};
+    c->part2 = {h.measure_word3,
+                h.measure_word4,
+                h.measure_word5,
+                h.measure_word6,
+                h.abscissa_group.variant,
+                h.ordinate_group.variant,
+                h.denominator_group.variant,
+                h.z_group.variant,
+                h.measure_word2,
+                h.measure_word7};
+    c->part3 = {h.z_rpm, h.z_time, h.z_order, h.measure_real1};
+    c->part4 = {h.user_values[0], h.user_values[1], h.user_values[2], h.user_values[3], h.damping};
+    c->part5 = {h.measure_real3, h.measure_real2};
+    c->part6 = {TML_AFU_UNV58_none_if_empty(h.text_slots[TML_PLOVA_SLOT_RESPONSE_DIRECTION]),
+                TML_AFU_UNV58_none_if_empty(h.text_slots[TML_PLOVA_SLOT_REFERENCE_DIRECTION])};
+    c->part7 = kNone;
+    c->Write();
+    return 0;
+}
+
+int TML_AFU_UNV58_write_model_header(DS151Header* header) {
+    if (!header) return TML_ERR_FailToWriteRecordHeaderToUnvFile;
+    try {
+        CLOCK_vr_comp_time_t now{};
+        CLOCK_date_t date{};
+        CLOCK_ask_vr_comp_time(&now);
+        CLOCK_vr_comp_to_date(&now, &date);
+        ScopedSMArray<char> date_text(CLOCK_format_date_time(&date, 0, 6));
+        ScopedSMArray<char> created_time(CLOCK_format_date_time(&date, 4, 0));
+
+        header->programWhichCreatedUniversalFile = kProgram;
+        header->dateDatabaseCreated = text_of(date_text);
+        header->timeDatabaseCreated = text_of(created_time);
+        header->versionFromDatabase1 = 28;
+        header->versionFromDatabase2 = 0;
+        header->fileType = 0;
+        header->dateDatabaseLastSaved = "Never";
+        header->timeDatabaseLastSaved = "Never";
+        header->programWhichCreatedDatabase = kProgram;
+
+        CLOCK_ask_vr_comp_time(&now);
+        CLOCK_vr_comp_to_date(&now, &date);
+        ScopedSMArray<char> written_time(CLOCK_format_date_time(&date, 4, 0));
+        header->dateUniversalFileWritten = text_of(date_text);
+        header->timeUniversalFileWritten = text_of(written_time);
+        header->releaseWhichWroteUniversalFile = release_number();
+        header->versionNumber = 0;
+        header->hostId = 10;
+        header->testId = 0;
+        header->releaseCounterPerHost = 0;
+        header->Write();
+        return 0;
+    } catch (Velk::Error::Exception& e) {
+        e.AddLocation(__FILE__, __LINE__);
+        return e.Code();
+    } catch (const std::exception& e) {
+        return Velk::Error::Severe::Convert(e, __FILE__, __LINE__).Code();
+    }
+}
+
+int TML_AFU_UNV58_write_units(DS164Units* units) {
+    if (!units) return TML_ERR_UnvExportUnitsError;
+    try {
+        units->unitsCode = 1;
+        units->unitsDescription = "Meter (newton)";
+        units->temperatureMode = 1;
+        units->lengthFactor = 1.0;
+        units->forceFactor = 1.0;
+        units->temperatureFactor = 1.0;
+        units->temperatureOffset = kCelsiusOffset;
+        units->Write();
+        return 0;
+    } catch (Velk::Error::Exception& e) {
+        e.AddLocation(__FILE__, __LINE__);
+        return e.Code();
+    } catch (const std::exception& e) {
+        return Velk::Error::Severe::Convert(e, __FILE__, __LINE__).Code();
+    }
+}
+
+int TML_AFU_UNV58_export_records(const TML_AFU_UNV58_record_list& records, const char* unv_file) {
+    if (records.empty() || is_empty(unv_file)) return TML_ERR_NullValue;
+    const int type = CFI_get_file_type(unv_file);
+    if (type != CFI_TYPE_UNV && type != CFI_TYPE_UFF) return TML_ERR_NotUnvFile;
+    try {
+        Velk::CaeFem::UnvWriter writer(unv_file);
+        std::unique_ptr<IUnvModel> model(
+            Velk::CaeFem::UnvModelFactory::Get(Velk::CaeFem::UnvModelFactory::Default, writer));
+        if (!model) return TML_ERR_NotContainUnvDataset58;
+        if (int status = TML_AFU_UNV58_write_model_header(model->HeaderDataset())) return status;
+        if (int status = TML_AFU_UNV58_write_units(model->UnitsDataset())) return status;
+
+        TML_AFU_UNV58_used_ids used;
+        int status = 0;
+        for (const auto& [index, afu_file] : records) {
+            const int id = TML_AFU_UNV58_ask_unique_id(index, used);
+            status = TML_AFU_UNV58_write_record(afu_file.c_str(), index, id, model.get());
+            if (status == 0) status = TML_AFU_UNV58_write_companion_record(afu_file.c_str(), index, id, model.get());
+            if (status != 0) break;
+        }
+        model.reset();
+        // A file that cannot be closed may have lost what was written.
+        if (writer.Close() != 0 && status == 0) status = TML_ERR_FailToCloseUnvFile;
+        return status;
+    } catch (Velk::Error::Exception& e) {
+        e.AddLocation(__FILE__, __LINE__);
+        return e.Code();
+    } catch (const std::exception& e) {
+        return Velk::Error::Severe::Convert(e, __FILE__, __LINE__).Code();
+    }
+}
+
