@@ -48,7 +48,7 @@ inline std::string ReadText(const std::string& path) {
 }
 
 // Standard output of a command, and its exit status.
-inline std::string Run(const std::string& command, int* status = nullptr) {
+inline std::string RunCommand(const std::string& command, int* status = nullptr) {
     std::string out;
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return out;
@@ -266,7 +266,7 @@ Record EvenRecord(const std::string& name, int n, float step, F f) {
 // The number that GNU units gives for one `have` in `want`.
 inline double UnitsFactor(const std::string& have, const std::string& want) {
     int status = 0;
-    const std::string out = Run("LC_ALL=C units -t -d 15 '" + have + "' '" + want + "' 2>&1", &status);
+    const std::string out = RunCommand("LC_ALL=C units -t -d 15 '" + have + "' '" + want + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     return std::strtod(out.c_str(), nullptr);
 }

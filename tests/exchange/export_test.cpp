@@ -241,7 +241,7 @@ TEST(Export, UnitConversionAgainstGnuUnits) {
         // The MAT file holds the converted values as doubles: read them
         // with scipy.
         int status = 0;
-        const std::string out = exchange_test::Run(std::string(kPython) +
+        const std::string out = RunCommand(std::string(kPython) +
                                         " -c \"import scipy.io as s; m = s.loadmat('" + mat +
                                         "')['ans']; print(' '.join(repr(float(v)) for v in m.flatten('F')))\"",
                                     &status);

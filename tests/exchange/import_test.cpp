@@ -8,6 +8,7 @@
 
 #include "exchange_test_support.h"
 #include "formats/dac_rpc_test_support.h"
+#include "kestra/error.h"
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "tmlutil/no/ind/tml_afu_manager_exchange_internal.h"
@@ -654,4 +655,15 @@ TEST(ImportNames, Builders) {
     EXPECT_EQ(take(out), "3_(,12X+)");
     ASSERT_EQ(TML_AFU_MANAGER_ask_id_record_name((dir / "none.afu").c_str(), -1, &h, "Rpc", &out), 0);
     EXPECT_EQ(take(out), "Rpc_1_(,12X+)");
+}
+
+TEST(Import, AnExceptionOfTheNavigatorBecomesItsCode) {
+    testsupport::TempDir dir("import");
+    const std::string afu = dir / "a.afu";
+    TimeCsv(3).Write(dir / "in.csv");
+    Navigator nav([](TML_AFU_CSV_template_data_s*) { throw std::runtime_error("navigator failed"); });
+    LoadListener listener;
+    EXPECT_EQ(TML_AFU_MANAGER_import_afu_from_csv((dir / "in.csv").c_str(), afu.c_str()), KESTRA_ERR_STD_EXCEPTION);
+    EXPECT_FALSE(std::filesystem::exists(afu));
+    EXPECT_TRUE(listener.Files().empty());
 }
