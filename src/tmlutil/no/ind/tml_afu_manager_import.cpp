@@ -216,6 +216,27 @@ void put_direction(const char* text, char (&target)[TML_AFU_DIRECTION_SIZE]) {
     target[n] = '\0';
 }
 
+// A store connection opened by the import and closed at its end.
+class StoreConnection {
+public:
+    explicit StoreConnection(const char* file) : file_(file) {}
+    ~StoreConnection() {
+        if (handle_ >= 0) TML_AFU_Close(handle_, file_);
+    }
+    StoreConnection(const StoreConnection&) = delete;
+    StoreConnection& operator=(const StoreConnection&) = delete;
+    // The connection's handle, or -1 when the file cannot be opened (each
+    // call then opens it by name).
+    int Open() {
+        if (handle_ < 0 && TML_AFU_Open(&handle_, file_) != 0) handle_ = -1;
+        return handle_;
+    }
+
+private:
+    const char* file_;
+    int handle_ = -1;
+};
+
 template <class T>
 T entry(T* array, int i) {
     return array ? array[i] : T {};
@@ -436,10 +457,17 @@ int TML_AFU_MANAGER_import_afu_from_unv58(const char* unv_file, const char* afu_
             const Velk::CaeFem::DS164Units* units = units_list.empty() ? nullptr : units_list.front();
             reached_records = true;
 
-            const int handle = TML_AFU_ask_file_handle(afu_file);
+            int handle = TML_AFU_ask_file_handle(afu_file);
+            // When the data manager does not hold the file open, one
+            // connection serves the whole import.
+            StoreConnection own(afu_file);
+            auto use_file = [&] {
+                if (handle < 0) handle = own.Open();
+            };
             int running = 0;
             bool present = false;
             if (CFI_ask_file_exist(afu_file) == 0) {
+                use_file();
                 if (TML_AFU_GetHighestIndexOfAllRecords(afu_file, handle, &running) != 0) running = 0;
                 present = true;
             }
@@ -480,6 +508,7 @@ int TML_AFU_MANAGER_import_afu_from_unv58(const char* unv_file, const char* afu_
                 if (!present) {
                     if ((st = TML_AFU_CreateEmptyAfu(afu_file))) break;
                     present = true;
+                    use_file();
                 }
                 ++running;
                 h.record_index = running;
