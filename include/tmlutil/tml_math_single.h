@@ -69,4 +69,52 @@ TMLUTIL_API int TML_MATH_SINGLE_square_record_magnitude(const char* afu_file, in
 TMLUTIL_API int TML_MATH_SINGLE_square_root_record(const char* afu_file, int index, int output_type,
                                                    const char* output_file, bool load_flag);
 
+// ---- interpolation and envelope ---------------------------------------------------
+// The record on the even grid newXMinimum, newXMinimum + newXIncrement, ...
+// up to newXMaximum (a grid point within tolerance past it included),
+// interpolated linearly between the data points. Outside the data,
+// outerInterpolation 1 (Curve) continues the first or last data segment;
+// any other value (Zero) gives 0. The result is evenly spaced in the
+// source's data format. Own codes, in the order checked: 3802863 increment
+// below 1e-10; 3802864 end not after start; 3802865 increment beyond the
+// range; 3803513 a grid of more points than a record may hold (before any
+// file is touched); 3802859 a sequence (spacing word above 1); 3802866 fewer
+// than 2 points; 3802858 a range that does not meet the data.
+TMLUTIL_API int TML_MATH_SINGLE_linear_interp_record(int outerInterpolation, double newXIncrement,
+                                                     double newXMinimum, double newXMaximum, const char* afu_file,
+                                                     int index, int output_type, const char* output_file,
+                                                     bool load_flag);
+// As the linear operation, through Lagrange polynomials of polynomialOrder
+// (1 to 8) over windows of polynomialOrder + 1 data points; Curve continues
+// the polynomial of the first or last window. Further codes: 3802861 an
+// order outside 1 to 8 (checked after the common arguments), 3802862 fewer
+// points than the order + 1.
+TMLUTIL_API int TML_MATH_SINGLE_lagrang_interp_record(int polynomialOrder, int outerInterpolation,
+                                                      double newXIncrement, double newXMinimum, double newXMaximum,
+                                                      const char* afu_file, int index, int output_type,
+                                                      const char* output_file, bool load_flag);
+// The record resampled onto numberOfPoints even steps from its first to its
+// last abscissa, plus the last point (numberOfPoints + 1 points, the last
+// with the source's last value), interpolated linearly in the axes that
+// interpolationMode (PA_AFU_MATH_OPERATION_interpolation_mode) makes
+// logarithmic. An output type above 2 writes as Append does; a number of
+// points below 1 gives 3802501, one that a record cannot hold 3803513;
+// 3802877 a negative abscissa under a log abscissa, 3802878 a negative value
+// under a log ordinate. A point in no segment of the source (unsorted
+// abscissas) is 0, or 1 under a log ordinate.
+TMLUTIL_API int TML_MATH_SINGLE_interpolate_data(const char* afu_file, int index, int output_type,
+                                                 const char* output_file, int numberOfPoints, int interpolationMode,
+                                                 bool load_flag);
+// The envelope line: the first point, every strict upper peak (envelopeType
+// Upward 0) or lower peak (Downward 1) of the values that dataFormat
+// (PA_AFU_MATH_OPERATION_data_format: Magnitude 0, Real 1, Imaginary 2)
+// selects, and the last point, written as a real, unevenly spaced record
+// named after the source with "_max" or "_min" appended (not made unique).
+// An output type above 2 writes as Append does. Codes: 3802501 an envelope
+// type other than 0 and 1; 3802908 a data format other than 0 to 2, or
+// Imaginary of a real record.
+TMLUTIL_API int TML_MATH_SINGLE_envelope_line(const char* afu_file, int index, int output_type,
+                                              const char* output_file, int envelopeType, int dataFormat,
+                                              bool load_flag);
+
 }  // extern "C"

@@ -2,75 +2,17 @@
 // reads the source record, runs its kernel on the point arrays, changes the
 // header where the measure or the data format changes, and writes the result
 // (tml_math_record_io.h).
-#include <exception>
-
-#include "kestra/error.h"
-#include "kestra/memory.h"
-#include "plova/plova.h"
 #include "tml_math_internal.h"
+#include "tml_math_single_road.h"
 #include "tmlutil/tml_error_codes.h"
-#include "tmlutil/tml_math_record_io.h"
 #include "tmlutil/tml_math_single.h"
 #include "tmlutil/tml_pa_enums.h"
 
 namespace {
 
-// The working set of one operation; its arrays are freed with it.
-struct Working {
-    TML_plova_header_s header;
-    int spacing = 0;
-    int data_format = 0;
-    int count = 0;
-    float* abscissa = nullptr;
-    float* re = nullptr;
-    float* im = nullptr;
-    char* output_file = nullptr;
-
-    Working() = default;
-    Working(const Working&) = delete;
-    Working& operator=(const Working&) = delete;
-    ~Working() {
-        SM_free(abscissa);
-        SM_free(re);
-        SM_free(im);
-        SM_free(output_file);
-    }
-};
-
-// The checks that every operation makes before it touches a file.
-int check_common(const char* afu_file, int index, int output_type, const char* output_file) {
-    if (!afu_file || index < 1) return TML_ERR_NullValue;
-    if (static_cast<unsigned>(output_type) > PA_AFU_MATH_OPERATION_output_type_OtherFile)
-        return TML_ERR_InvalidOutputFileType;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
-    return 0;
-}
-
-// The road of one operation after its checks: read, compute (the operation's
-// kernel and header changes, a status), save. Exceptions end it with their
-// code.
-template <class Compute>
-int run(const char* afu_file, int index, int output_type, const char* output_file, bool load_flag,
-        Compute compute) {
-    try {
-        Working w;
-        TML_AFU_InitializePlovaHeader(&w.header);
-        w.output_file =
-            SM_string_copy(output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile ? output_file : afu_file);
-        int status = TML_MATH_read_source_record(afu_file, index, w.output_file, output_type, &w.header, &w.spacing,
-                                                 &w.data_format, &w.count, &w.abscissa, &w.re, &w.im, load_flag,
-                                                 true);
-        if (status) return status;
-        if ((status = compute(w))) return status;
-        return TML_MATH_save_result_record(w.output_file, &w.header, index, w.count, w.abscissa, w.re, w.im,
-                                           w.spacing, w.data_format, output_type, load_flag);
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(kTmlMathSingleSource, __LINE__);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, kTmlMathSingleSource, __LINE__).Code();
-    }
-}
+using tml_math_road::check_common;
+using tml_math_road::run;
+using tml_math_road::Working;
 
 // A real record made real and imaginary by a complex operand.
 void make_complex(Working& w) {
