@@ -3,15 +3,21 @@
 // read by exporters through the unjournalled interface.
 #include "pavo/option_setting.h"
 
+#include <memory>
 #include <mutex>
 
 #include "kestra/memory.h"
+#include "pavo/pavo.h"
 #include "pavo/testing_option_setting.h"
 
 namespace {
 
-class OptionSetting final : public Velk::PAVO::IOptionSettingInterface {
+// Registered with the framework under its class path as an unjournalled
+// interface object, as a host library registers its classes.
+class OptionSetting final : public Velk::PAVO::IPAInterface, public Velk::PAVO::IOptionSettingInterface {
 public:
+    std::uint32_t InterfaceIdentity() override { return 0; }
+
     int SetExportOptions(const char* record_name, int function_type_option, int spacing, int abscissa_unit,
                          int data_format, int ordinate_unit, int denominator_unit, bool resort) override {
         std::lock_guard lock(mutex);
@@ -62,7 +68,7 @@ public:
 
     std::mutex mutex;
     pavo::testing::OptionValues values;
-    bool registered = false;
+    std::unique_ptr<Velk::PAVO::ClassInitializer> registration;
     int export_calls = 0;
     int header_calls = 0;
 };
@@ -77,9 +83,7 @@ OptionSetting& instance() {
 namespace Velk::PAVO {
 
 IOptionSettingInterface* GetOptionSettingInterface() {
-    OptionSetting& s = instance();
-    std::lock_guard lock(s.mutex);
-    return s.registered ? &s : nullptr;
+    return dynamic_cast<IOptionSettingInterface*>(ClassInitializer::GetUnjournalledInterface(kOptionSettingClassPath));
 }
 
 }  // namespace Velk::PAVO
@@ -87,8 +91,13 @@ IOptionSettingInterface* GetOptionSettingInterface() {
 namespace pavo::testing {
 
 void RegisterOptionSetting(bool registered) {
-    std::lock_guard lock(instance().mutex);
-    instance().registered = registered;
+    OptionSetting& s = instance();
+    std::lock_guard lock(s.mutex);
+    if (registered && !s.registration)
+        s.registration =
+            std::make_unique<Velk::PAVO::ClassInitializer>(Velk::PAVO::kOptionSettingClassPath, nullptr, &s);
+    else if (!registered)
+        s.registration.reset();
 }
 
 void SetOptionValues(const OptionValues& values) {
