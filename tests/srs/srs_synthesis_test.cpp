@@ -164,6 +164,15 @@ TEST(SrsSynthesisWavelet, FormulaSupportAndEveryWaveletEndsByT) {
             FitWavelets(grid, period, row);
             for (int k = 0; k < grid.m; ++k)
                 EXPECT_LE(count[k] / (2.0 * grid.g[k]) + delay[k], period) << placement << " " << k;
+            // The kept shapes give the bits of the sum computed afresh.
+            const int samples = 9600;
+            const double step = period / samples;
+            std::vector<double> fresh(samples), kept(samples);
+            WaveletShapes shapes;
+            ASSERT_TRUE(shapes.Build(grid, row, samples, step));
+            WaveletSum(grid, row, samples, step, fresh.data());
+            WaveletSum(grid, row, samples, step, kept.data(), &shapes);
+            EXPECT_EQ(std::memcmp(fresh.data(), kept.data(), samples * sizeof(double)), 0);
         }
 }
 

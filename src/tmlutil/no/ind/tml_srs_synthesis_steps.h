@@ -9,6 +9,9 @@
 //   tml_srs_wavelet.cpp           rsp2tim2
 //   tml_srs_to_time.cpp           dufrsp2t
 #pragma once
+#include <cstddef>
+
+#include "kestra/memory.h"
 
 namespace tml::synth {
 
@@ -63,8 +66,20 @@ struct WaveletRow {
 void PlaceWavelets(int placement, const Grid& grid, double period, WaveletRow row);
 // Lowers each count by 2 until the wavelet ends by `period`.
 void FitWavelets(const Grid& grid, double period, WaveletRow row);
+// The two sine factors of every wavelet over its support, kept while only
+// the amplitudes change (at most kMaxCells values each).
+struct WaveletShapes {
+    static constexpr std::size_t kMaxCells = std::size_t(1) << 24;
+    int first[kMaxGrid]{}, length[kMaxGrid]{};
+    std::size_t offset[kMaxGrid]{};
+    Velk::Memory::ScopedSMArray<double> envelope, carrier;
+    std::size_t capacity = 0;
+    // False (nothing kept) when the supports hold more than kMaxCells values.
+    bool Build(const Grid& grid, WaveletRow row, int n, double dt);
+};
 // x_i = the sum over k (ascending) of the wavelets at t_i = i dt, each
-// evaluated over its support only.
-void WaveletSum(const Grid& grid, WaveletRow row, int n, double dt, double* x);
+// evaluated over its support only (from `shapes` when given: the same
+// values).
+void WaveletSum(const Grid& grid, WaveletRow row, int n, double dt, double* x, const WaveletShapes* shapes = nullptr);
 
 }  // namespace tml::synth

@@ -100,20 +100,68 @@ void FitWavelets(const Grid& grid, double period, WaveletRow row) {
         while (double(row.count[k]) / (2.0 * grid.g[k]) + row.delay[k] > period) row.count[k] -= 2;
 }
 
-void WaveletSum(const Grid& grid, WaveletRow row, int n, double dt, double* x) {
+namespace {
+
+// The first sample of a wavelet's support tau <= t_i <= end, and the number
+// of samples in it.
+void support(double tau, double end, int n, double dt, int* first, int* length) {
+    const double start = std::floor(tau / dt) - 1.0;
+    int i = start > 0.0 ? (start < double(n) ? static_cast<int>(start) : n) : 0;
+    while (i < n && !(double(i) * dt >= tau)) ++i;
+    int j = i;
+    while (j < n && double(j) * dt <= end) ++j;
+    *first = i;
+    *length = j - i;
+}
+
+}  // namespace
+
+bool WaveletShapes::Build(const Grid& grid, WaveletRow row, int n, double dt) {
+    std::size_t total = 0;
+    for (int k = 0; k < grid.m; ++k) {
+        first[k] = length[k] = 0;
+        offset[k] = total;
+        const int h = row.count[k];
+        if (h <= 0) continue;
+        support(row.delay[k], row.delay[k] + double(h) / (2.0 * grid.g[k]), n, dt, &first[k], &length[k]);
+        total += std::size_t(length[k]);
+    }
+    if (total > kMaxCells) return false;
+    if (total > capacity) {
+        envelope.reset(static_cast<double*>(SM_alloc(total * sizeof(double))));
+        carrier.reset(static_cast<double*>(SM_alloc(total * sizeof(double))));
+        capacity = total;
+    }
+    for (int k = 0; k < grid.m; ++k) {
+        const double g = grid.g[k], tau = row.delay[k], w = 6.283185307179586 * g, h = row.count[k];
+        for (int j = 0; j < length[k]; ++j) {
+            const double t = double(first[k] + j) * dt;
+            envelope[offset[k] + j] = std::sin(w * (t - tau) / h);
+            carrier[offset[k] + j] = std::sin(w * (t - tau));
+        }
+    }
+    return true;
+}
+
+void WaveletSum(const Grid& grid, WaveletRow row, int n, double dt, double* x, const WaveletShapes* shapes) {
     for (int i = 0; i < n; ++i) x[i] = 0.0;
     for (int k = 0; k < grid.m; ++k) {
         const int h = row.count[k];
         if (h <= 0) continue;
-        const double g = grid.g[k], tau = row.delay[k], a = row.amplitude[k];
-        const double end = tau + double(h) / (2.0 * g);
-        double start = std::floor(tau / dt) - 1.0;
-        int i = start > 0.0 ? (start < double(n) ? static_cast<int>(start) : n) : 0;
-        while (i < n && !(double(i) * dt >= tau)) ++i;
+        const double a = row.amplitude[k];
+        if (shapes) {
+            const double* e = shapes->envelope.get() + shapes->offset[k];
+            const double* c = shapes->carrier.get() + shapes->offset[k];
+            double* y = x + shapes->first[k];
+            for (int j = 0; j < shapes->length[k]; ++j) y[j] += a * e[j] * c[j];
+            continue;
+        }
+        const double g = grid.g[k], tau = row.delay[k];
+        int first = 0, length = 0;
+        support(tau, tau + double(h) / (2.0 * g), n, dt, &first, &length);
         const double w = 6.283185307179586 * g;
-        for (; i < n; ++i) {
+        for (int i = first; i < first + length; ++i) {
             const double t = double(i) * dt;
-            if (!(t <= end)) break;
             x[i] += a * std::sin(w * (t - tau) / double(h)) * std::sin(w * (t - tau));
         }
     }
@@ -193,6 +241,7 @@ void rsp2tim2(int* octave, int* trials, int* strategy, float* frequencies, float
     ScopedSMArray<double> figures(std::size_t(kFigures) * std::size_t(trial_count));
     ScopedSMArray<double> x(static_cast<std::size_t>(count));
     double pk[kMaxGrid], qk[kMaxGrid];
+    WaveletShapes shapes;
     auto row_of = [&](int t) {
         const std::size_t at = std::size_t(t) * std::size_t(m);
         return WaveletRow{amplitudes.get() + at, delays.get() + at, counts.get() + at};
@@ -211,13 +260,16 @@ void rsp2tim2(int* octave, int* trials, int* strategy, float* frequencies, float
         WaveletRow row = row_of(t);
         PlaceWavelets(placement, grid, period, row);
         FitWavelets(grid, period, row);
-        WaveletSum(grid, row, count, dt, x.get());
+        // The wavelets' shapes do not change within a trial: only their
+        // amplitudes do.
+        const WaveletShapes* cached = shapes.Build(grid, row, count, dt) ? &shapes : nullptr;
+        WaveletSum(grid, row, count, dt, x.get(), cached);
 
         double sum = 0.0, largest = 0.0, previous = 0.0;
         for (int pass = 0; pass < kPasses; ++pass) {
             ResponseSpectra(filter, m, x.get(), count, tail_steps, tail, pk, qk);
             for (int k = 0; k < m; ++k) row.amplitude[k] *= std::pow(grid.target[k] / qk[k], 0.65);
-            WaveletSum(grid, row, count, dt, x.get());
+            WaveletSum(grid, row, count, dt, x.get(), cached);
             errors(grid, pk, qk, &sum, &largest);
             if (pass >= 7 && sum > previous) break;
             previous = sum;
