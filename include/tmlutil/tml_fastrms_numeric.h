@@ -20,8 +20,9 @@
 // square (n = rows = cols, n >= 0). vectors receives the n x n complex
 // eigenvector matrix (one unit eigenvector per column, 2n^2 doubles),
 // values the n complex eigenvalues (2n doubles). When the decomposition does
-// not succeed (an infinite or NaN element), both are filled with NaN and the
-// result is false.
+// not succeed (an infinite or NaN element, or a result that is not finite),
+// both are filled with NaN and the result is false. Matrices of very large or
+// very small elements are solved scaled by a power of two.
 TMLUTIL_API bool TML_MATH_eigendecomposition(const double* a, int rows, int cols, double* vectors, double* values);
 
 // With Dm = diag(d), lambda = (diagonal of Cm, then d) and Lambda = diag(lambda):

@@ -69,6 +69,44 @@ TMLUTIL_API int TML_MATH_SINGLE_square_record_magnitude(const char* afu_file, in
 TMLUTIL_API int TML_MATH_SINGLE_square_root_record(const char* afu_file, int index, int output_type,
                                                    const char* output_file, bool load_flag);
 
+// ---- differentiation and integration ------------------------------------------------
+// A record over frequency (abscissa measure 18) is differentiated by
+// multiplying every value by j 2 pi f (a cross, power or energy spectral
+// density, function types 3, 9 and 10, by (2 pi f)^2) and integrated by
+// dividing by it (a value at 0 Hz becomes 0); a real record becomes real and
+// imaginary. A record over time is differentiated by backward differences
+// (the first point: the forward difference of the first two) and integrated
+// by cumulative trapezoids from one step before its first point, so that
+// the result has as many points as the source; correctionType
+// (PA_AFU_MATH_OPERATION_rigid_correction_type) ZeroMean 1 then subtracts
+// the mean of the result. The two-pass flag runs the operation twice. Each
+// pass relabels the ordinate: displacement, velocity and acceleration with
+// their units; an acceleration in g integrates to in/s with its values
+// multiplied by 386.0886 (gUnitInchFormat true) or to mm/s by 9806.65
+// (false), a velocity in rev/min to rev by 1/60 (squared factors for the
+// density types); two passes give what two single passes in a row give.
+// Own codes: 3802900 a record over neither time nor frequency (the
+// dispatchers; a header that cannot be read gives the store's status),
+// 3802887 a record not over frequency (the frequency operations), 3802866
+// fewer than 2 points, 3802886 an even increment of zero or an uneven record
+// without two distinct abscissas (time derivatives).
+TMLUTIL_API int TML_MATH_SINGLE_diff_record(const char* afu_file, int index, int output_type,
+                                            const char* output_file, bool load_flag, bool dodoubledifferentiation);
+TMLUTIL_API int TML_MATH_SINGLE_integrate_record(bool gUnitInchFormat, const char* afu_file, int index,
+                                                 int output_type, const char* output_file, int correctiontype,
+                                                 bool load_flag, bool dodoubleintegration);
+TMLUTIL_API int TML_MATH_SINGLE_freq_diff_record(const char* afu_file, int index, int output_type,
+                                                 const char* output_file, bool load_flag, bool two_passes);
+TMLUTIL_API int TML_MATH_SINGLE_freq_integrate_record(bool gUnitInchFormat, const char* afu_file, int index,
+                                                      int output_type, const char* output_file, bool load_flag,
+                                                      bool two_passes);
+// Over the abscissa as it is, whatever its measure.
+TMLUTIL_API int TML_MATH_SINGLE_independ_diff_record(const char* afu_file, int index, int output_type,
+                                                     const char* output_file, bool load_flag, bool two_passes);
+TMLUTIL_API int TML_MATH_SINGLE_independ_integrate_record(bool gUnitInchFormat, const char* afu_file, int index,
+                                                          int output_type, const char* output_file,
+                                                          int correctiontype, bool load_flag, bool two_passes);
+
 // ---- interpolation and envelope ---------------------------------------------------
 // The record on the even grid newXMinimum, newXMinimum + newXIncrement, ...
 // up to newXMaximum (a grid point within tolerance past it included),

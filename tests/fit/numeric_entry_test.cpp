@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "data/linalg_refs.h"
@@ -51,6 +52,41 @@ TEST(NumericEigendecomposition, MatchesNumpyEig) {
             }
         }
     }
+}
+
+TEST(NumericEigendecomposition, VeryLargeAndVerySmallMatrices) {
+    // The decomposition of s A is A's with the eigenvalues times s: the
+    // numpy references of A scaled to the ends of the double range.
+    for (const double scale : {1e154, 1e200, 1e300, 1e-200, 1e-300, std::ldexp(1.0, 900), std::ldexp(1.0, -1000)}) {
+        for (const auto& c : linalg_refs::kEig) {
+            SCOPED_TRACE(std::string(c.name) + " times " + std::to_string(std::log10(scale)));
+            const int n = c.n;
+            std::vector<double> scaled(c.a, c.a + n * n);
+            for (double& v : scaled) v *= scale;
+            std::vector<double> vectors(2 * n * n), values(2 * n);
+            ASSERT_TRUE(TML_MATH_eigendecomposition(scaled.data(), n, n, vectors.data(), values.data()));
+            for (double v : vectors) ASSERT_TRUE(std::isfinite(v));
+            for (int j = 0; j < n; ++j) {
+                const Complex lam = Complex(values[2 * j], values[2 * j + 1]) / scale;
+                double best = std::numeric_limits<double>::infinity();
+                for (int r = 0; r < n; ++r)
+                    best = std::fmin(best, std::abs(lam - Complex(c.values[2 * r], c.values[2 * r + 1])));
+                EXPECT_LT(best, 1e-10 * (1.0 + std::abs(lam))) << "value " << j;
+                for (int i = 0; i < n; ++i) {
+                    Complex av = 0;
+                    for (int k = 0; k < n; ++k)
+                        av += c.a[i + k * n] * Complex(vectors[2 * (k + j * n)], vectors[2 * (k + j * n) + 1]);
+                    const Complex lv = lam * Complex(vectors[2 * (i + j * n)], vectors[2 * (i + j * n) + 1]);
+                    EXPECT_LT(std::abs(av - lv), 1e-10 * (1.0 + std::abs(lam))) << "vector " << j;
+                }
+            }
+        }
+    }
+    // Eigenvalues beyond the double range: no finite decomposition exists.
+    const double huge[] = {1.5e308, 1.5e308, 1.5e308, 1.5e308};
+    double vectors[8], values[4];
+    EXPECT_FALSE(TML_MATH_eigendecomposition(huge, 2, 2, vectors, values));
+    for (double v : values) EXPECT_TRUE(std::isnan(v));
 }
 
 TEST(NumericEigendecomposition, Refusals) {

@@ -478,6 +478,39 @@ TEST(CsvTemplateReader, LongLinesAndLineEnds) {
     EXPECT_EQ(t->ordinate_columns[19998][1], 19999.0);
 }
 
+TEST(CsvTemplateReader, FilesFromSpreadsheets) {
+    // LF, CR LF and a lone CR each end a line; a UTF-8 byte-order mark before
+    // the first line is skipped (it belongs to no field).
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"LF", "# t, a\n1,2\n3,4\n"},
+        {"CR LF", "# t, a\r\n1,2\r\n3,4\r\n"},
+        {"lone CR", "# t, a\r1,2\r3,4\r"},
+        {"mixed, no final line end", "# t, a\r1,2\n3,4"},
+        {"byte-order mark", "\xEF\xBB\xBF# t, a\r\n1,2\r\n3,4\r\n"},
+        {"byte-order mark, lone CR", "\xEF\xBB\xBF# t, a\r1,2\r3,4\r"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Template t;
+        ASSERT_EQ(ReadText(dir, c.text, t.get()), 0);
+        ASSERT_EQ(t->column_count, 2);
+        EXPECT_STREQ(t->column_names[0], "t");
+        EXPECT_STREQ(t->column_names[1], "a");
+        EXPECT_EQ(Column(t.t, 0), (std::vector<double>{1, 3}));
+        EXPECT_EQ(Column(t.t, 1), (std::vector<double>{2, 4}));
+    }
+    // A byte-order mark on the first data line, and one that is not first.
+    Template t;
+    ASSERT_EQ(ReadText(dir, "\xEF\xBB\xBF" "5,6\n", t.get()), 0);
+    EXPECT_EQ(Column(t.t, 0), (std::vector<double>{5}));
+    Template later;
+    EXPECT_EQ(ReadText(dir, "5,6\n\xEF\xBB\xBF" "7,8\n", later.get()), TML_ERR_InvalidRealDataInCsv);
+}
+
 TEST(CsvTemplateReader, AWideFirstLineCannotMultiplyMemory) {
     // Every short line after a wide one would be padded to the full width:
     // far more values than such a file can sensibly mean are refused.

@@ -17,6 +17,7 @@
 #include "craka/unit_table.h"
 #include "craka/xy_function_enums.h"
 #include "tmlutil/fileinterface/ind/tml_afu_unv58_internal.h"
+#include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_units.h"
 #include "unv58_test_support.h"
@@ -286,6 +287,54 @@ Values AskValues(const DS58Record& r, const DS164Units* units = nullptr) {
         EXPECT_EQ(y, nullptr);
     }
     return v;
+}
+
+TEST(Unv58ImportValues, ComplexRecordsOfBothPrecisionsStayComplex) {
+    // Files of an independent writer (tests/data/unv58/make_complex_files.py):
+    // ordinate data type 5 and 6. The store keeps the file's word; the
+    // header-to-record mapping and the record information read both as real
+    // and imaginary pairs, and the imaginary parts come back.
+    const std::vector<float> x = {1, 2, 3};
+    const std::vector<float> pairs = {0.5f, -0.5f, 0.25f, 0.125f, 1e-3f, -1e3f};
+    unv58_test::Scratch dir;
+    for (const auto& [file, data_type] : {std::pair{"complex_single.unv", 5}, std::pair{"complex_double.unv", 6}}) {
+        SCOPED_TRACE(file);
+        auto read = wrena_test::ReadUnv(testsupport::TestDataPath(std::string("unv58/") + file));
+        ASSERT_TRUE(read.model) << read.message;
+        ASSERT_EQ(read.model->DS58Records().size(), 1u);
+        Imported r = Import(*read.model, *read.model->DS58Records().front());
+        ASSERT_EQ(r.values_status, 0);
+        EXPECT_EQ(r.header.data_type, data_type);
+        EXPECT_EQ(r.x, x);
+        EXPECT_EQ(r.y, pairs);
+
+        const std::string afu = dir.File(std::string(file) + ".afu");
+        unv58_test::SetSlot(r.header, TML_PLOVA_SLOT_RECORD_NAME, "complex");  // the file's name has blanks
+        const int index = unv58_test::AddRecord(afu, r.header, r.x, r.y, 1);
+        TML_plova_header_s stored;
+        TML_AFU_InitializePlovaHeader(&stored);
+        ASSERT_EQ(TML_AFU_ReadHeader(afu.c_str(), index, -1, &stored), 0);
+        EXPECT_EQ(stored.data_type, data_type);  // the stored word stays
+
+        TML_AFU_record_data_s record;
+        TML_AFU_InitializeRecordData(&record);
+        TML_AFU_set_record_header_data(record, stored);
+        EXPECT_EQ(record.ordinate.data_format, 1);
+
+        TML_plova_data_info_s info;
+        TML_AFU_init_record_info(&info);
+        ASSERT_EQ(TML_AFU_ask_record_info(afu.c_str(), index, -1, &info), 0);
+        EXPECT_EQ(info.data_format, 1);
+        TML_AFU_free_record_info(&info);
+
+        float *sx = nullptr, *sy = nullptr;
+        int count = 0, format = -1;
+        ASSERT_EQ(TML_AFU_ReadData(afu.c_str(), index, -1, &sx, &sy, &count, &format), 0);
+        Velk::Memory::ScopedSMArray<float> ox(sx), oy(sy);
+        ASSERT_EQ(count, 3);
+        EXPECT_EQ(format, 1);
+        EXPECT_EQ(std::vector<float>(sy, sy + 6), pairs);
+    }
 }
 
 TEST(Unv58ImportValues, EvenAbscissasComeFromTheMinimumAndIncrement) {

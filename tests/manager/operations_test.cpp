@@ -102,6 +102,20 @@ TEST(ManagerChecks, FileArgumentsInTheirOrder) {
     EXPECT_TRUE(listener.Files().empty());
 }
 
+TEST(ManagerCreateRecords, AppendsUnderEightyCharacterNamesStayDistinct) {
+    TempDir dir;
+    const std::string f = dir / "long.afu";
+    const std::string name(80, 'a');
+    for (int round = 0; round < 3; ++round) {
+        Plain p(name);
+        ASSERT_EQ(TML_AFU_MANAGER_create_records(f.c_str(), true, false, 1, &p.d), 0) << round;
+    }
+    ASSERT_EQ(Indexes(f), (std::vector<int> {1, 2, 3}));
+    EXPECT_EQ(Name(f, 1), name);
+    EXPECT_EQ(Name(f, 2), std::string(79, 'a') + "1");
+    EXPECT_EQ(Name(f, 3), std::string(79, 'a') + "2");
+}
+
 TEST(ManagerChecks, WorkingRecordsOfOtherFilesAndCreateRecordsArguments) {
     TempDir dir;
     LoadListener listener;

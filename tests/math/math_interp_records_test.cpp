@@ -125,10 +125,10 @@ TEST_F(MathRecords, InterpolationRefusalsWriteNothing) {
     LoadListener listener;
     for (const Case& c : cases) {
         const int status =
-            c.order == 0 ? TML_MATH_SINGLE_linear_interp_record(0, c.d, c.s, c.e, c.file, c.index, c.output_type,
-                                                                c.other, true)
-                         : TML_MATH_SINGLE_lagrang_interp_record(c.order < 0 ? 0 : c.order, 0, c.d, c.s, c.e,
-                                                                 c.file, c.index, c.output_type, c.other, true);
+            c.order == 0
+                ? TML_MATH_SINGLE_linear_interp_record(0, c.d, c.s, c.e, c.file, c.index, c.output_type, c.other, true)
+                : TML_MATH_SINGLE_lagrang_interp_record(c.order < 0 ? 0 : c.order, 0, c.d, c.s, c.e, c.file, c.index,
+                                                        c.output_type, c.other, true);
         EXPECT_EQ(status, c.status) << c.what;
     }
     EXPECT_EQ(Indexes(f).size(), 5u);
@@ -248,7 +248,7 @@ TEST_F(MathRecords, EnvelopeRefusals) {
         const char* file;
         int index, output_type, type, format, status;
     } cases[] = {
-        {nullptr, 1, 0, 0, 1, 3802501},   {f.c_str(), 0, 0, 0, 1, 3802501},
+        {nullptr, 1, 0, 0, 1, 3802501},      {f.c_str(), 0, 0, 0, 1, 3802501},
         {f.c_str(), real, 2, 0, 1, 3802501},  // OtherFile without a file
         {f.c_str(), real, 0, 2, 1, 3802501},  // no such envelope type
         {f.c_str(), real, 0, 0, 3, 3802908},  // no such data format

@@ -318,8 +318,8 @@ TEST(InterpolationKernels, ResampleEdges) {
         const float* x;
         const float* y;
         int status;
-    } cases[] = {{1, nx, zy, 3802877}, {2, nx, zy, 3802877}, {3, zx, ny, 3802878}, {1, zx, ny, 3802878},
-                 {0, nx, ny, 0}};
+    } cases[] = {
+        {1, nx, zy, 3802877}, {2, nx, zy, 3802877}, {3, zx, ny, 3802878}, {1, zx, ny, 3802878}, {0, nx, ny, 0}};
     for (const Case& c : cases) EXPECT_EQ(TML_MATH_resample_even(2, c.x, 2, c.mode, &X, &Y, c.y), c.status);
     EXPECT_EQ(TML_MATH_resample_even(0, zx, 2, 0, &X, &Y, zy), 3802501);
     EXPECT_EQ(TML_MATH_resample_even(1, zx, 0, 0, &X, &Y, zy), 3802501);
@@ -332,15 +332,15 @@ TEST(InterpolationKernels, OneValueAndLogRules) {
         int mode;
         double value;
     } cases[] = {
-        {5.5f, 0, 50.5},           // linear
+        {5.5f, 0, 50.5},            // linear
         {std::sqrt(10.0f), 1, 10},  // log-log: y = x^2
-        {100, 0, 10000},           // on the last abscissa: the last value
+        {100, 0, 10000},            // on the last abscissa: the last value
         {100, 1, 10000},
         {1, 0, 1},
-        {0.5f, 0, 0},    // before the data
-        {200, 0, 0},     // after it
-        {200, 3, 1},     // after it, log ordinate: exp(0)
-        {10, 2, 100},    // log abscissa on a data point
+        {0.5f, 0, 0},  // before the data
+        {200, 0, 0},   // after it
+        {200, 3, 1},   // after it, log ordinate: exp(0)
+        {10, 2, 100},  // log abscissa on a data point
     };
     for (const Case& c : cases) {
         double out = -1;

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "data/math_elementwise_refs.h"
+#include "tmlutil/mathoperation/ind/tml_complex_value.h"
 #include "tmlutil/mathoperation/ind/tml_math_internal.h"
+#include "tmlutil/no/ind/tml_value_statistics.h"
+#include "tmlutil/tml_afu_record.h"
 #include "tmlutil/tml_math_single.h"
 
 namespace {
@@ -180,4 +183,41 @@ TEST(MathKernels, MovingAverageMatchesNumpy) {
             EXPECT_TRUE(Near(im[i], c.im[i], 3.0, 8)) << i;
         }
     }
+}
+
+TEST(MathKernels, ValuesWhoseSquaresLeaveTheFloatRangeKeepTheirMagnitudes) {
+    // Closed forms: |(3k, 4k)| = 5k; the RMS of {v, 0} is |v| / sqrt 2.
+    struct Case {
+        float x, y, magnitude;
+    } cases[] = {
+        {3.0f, 4.0f, 5.0f},             // ordinary: the float formula
+        {3e20f, 4e20f, 5e20f},          // squares beyond the float range
+        {3e-30f, 4e-30f, 5e-30f},       // squares below it
+        {1e21f, 0.0f, 1e21f},
+        {0.0f, -3e38f, 3e38f},
+        {0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ")");
+        EXPECT_TRUE(Near(TML_MATH_ask_complex_value_part(1, 2, c.x, c.y), c.magnitude, c.magnitude, 1));
+        const double abs = ComplexValue<double>(c.x, c.y).Abs();
+        EXPECT_TRUE(Near(static_cast<float>(abs), c.magnitude, c.magnitude, 1));
+        const float rms_values[] = {c.magnitude, 0.0f};
+        EXPECT_TRUE(Near(TML_MATH_ask_rms(2, rms_values), c.magnitude / std::sqrt(2.0), c.magnitude, 2));
+    }
+    // The float formula itself where nothing leaves the range.
+    EXPECT_EQ(TML_MATH_ask_complex_value_part(1, 2, 0.1f, 0.2f), std::sqrt(0.1f * 0.1f + 0.2f * 0.2f));
+    // Double magnitudes beyond the square range of double.
+    EXPECT_DOUBLE_EQ(ComplexValue<double>(3e200, 4e200).Abs(), 5e200);
+    EXPECT_DOUBLE_EQ(ComplexValue<double>(3e-200, -4e-200).Abs(), 5e-200);
+    EXPECT_TRUE(std::isinf(ComplexValue<double>(std::numeric_limits<double>::infinity(), 1.0).Abs()));
+
+    // Square roots near the top of the float range: sqrt(3e38) = 1.7320508e19.
+    float re[3] = {3e38f, -3e38f, 0.0f}, im[3] = {0.0f, 0.0f, 3e38f};
+    ASSERT_EQ(TML_MATH_data_point_square_root(3, re, im), 0);
+    EXPECT_TRUE(Near(re[0], std::sqrt(3e38), std::sqrt(3e38), 2));
+    EXPECT_EQ(im[0], 0.0f);
+    EXPECT_TRUE(Near(im[1], std::sqrt(3e38), std::sqrt(3e38), 2));
+    EXPECT_TRUE(Near(re[2], std::sqrt(1.5e38), std::sqrt(1.5e38), 2));
+    EXPECT_TRUE(Near(im[2], std::sqrt(1.5e38), std::sqrt(1.5e38), 2));
 }

@@ -80,6 +80,26 @@ TEST_F(MathRecords, SignAbsoluteAndConjugate) {
     EXPECT_EQ(Read(f, 6).y, (std::vector<float>{3, -4, -1, -2}));
 }
 
+TEST_F(MathRecords, MagnitudeAndPhaseRecordsKeepTheirMagnitudes) {
+    // The conjugate of a magnitude-and-phase record: the same magnitudes and
+    // the phases negated (closed form), at the ends of the float range too.
+    TempDir dir;
+    const std::string f = dir / "a.afu";
+    Source s = Complex({1e21f, 2.5f, 1e-30f, 3e38f}, {30.0f, -45.0f, 120.0f, 10.0f});
+    s.data_format = 2;
+    const int index = Write(f, s);
+    ASSERT_EQ(TML_MATH_SINGLE_complex_conjugate_record(f.c_str(), index, 0, nullptr, true), 0);
+    Stored r = Read(f, index + 1);
+    ASSERT_EQ(r.format, 2);
+    ASSERT_EQ(r.y.size(), 8u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const float magnitude = s.a[static_cast<std::size_t>(i)], phase = s.b[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(r.y[2 * i] / magnitude, 1.0, 1e-6);
+        EXPECT_NEAR(r.y[2 * i + 1], -phase, 1e-4);
+    }
+}
+
 TEST_F(MathRecords, MovingAverageRecord) {
     TempDir dir;
     const std::string f = dir / "a.afu";

@@ -11,6 +11,7 @@
 #include "craka/testing.h"
 #include "math_test_util.h"
 #include "tmlutil/tml_math_record_io.h"
+#include "tmlutil/tml_pa_enums.h"
 #include "tmlutil/tml_math_single.h"
 
 using namespace mathtest;
@@ -139,6 +140,29 @@ TEST_F(MathRecords, OtherFileIsCreatedOrAppendedTo) {
     EXPECT_EQ(Indexes(f), std::vector<int>{1});
     // An empty other-file name is not refused by the checks; the store refuses it.
     EXPECT_EQ(Double(f, 1, 2, "", false), 3803501);
+}
+
+TEST_F(MathRecords, OtherFileOfAnotherTypeIsRefused) {
+    TempDir dir;
+    const std::string f = dir / "a.afu";
+    Write(f, Source{});
+    for (const char* name : {"x.csv", "x.unv", "x.afu.txt", "x"}) {
+        SCOPED_TRACE(name);
+        const std::string other = dir / name;
+        EXPECT_EQ(Double(f, 1, 2, other.c_str(), false), 3803506);
+        EXPECT_FALSE(fs::exists(other));
+        // The same for a caller that writes a result itself.
+        TML_plova_header_s h = Read(f, 1).h;
+        float x[] = {0, 1}, y[] = {1, 2};
+        EXPECT_EQ(TML_MATH_write_result_record(other.c_str(), &h, 1, 2, x, y, 0, 0,
+                                               PA_AFU_MATH_OPERATION_output_type_OtherFile, false),
+                  3803506);
+        EXPECT_FALSE(fs::exists(other));
+    }
+    // The type goes by the extension in any case.
+    EXPECT_EQ(Double(f, 1, 2, (dir / "upper.AFU").c_str(), false), 0);
+    EXPECT_EQ(Indexes(dir / "upper.AFU"), std::vector<int>{1});
+    EXPECT_EQ(Indexes(f), std::vector<int>{1});
 }
 
 // The store refuses a file without write permission bits to every user,

@@ -41,6 +41,7 @@ struct Source {
     int ordinate_unit = 24;     // m/s^2
     int denominator_measure = 0;
     int denominator_unit = 0;
+    std::string abscissa_label = "";
 };
 
 inline int DataTypeOf(int format) { return format == 1 ? 5 : format == 2 ? 7 : 2; }
@@ -60,8 +61,10 @@ inline int Write(const std::string& file, const Source& s) {
     h.ordinate_unit = s.ordinate_unit;
     h.denominator_group.data_type = s.denominator_measure;
     h.denominator_unit = s.denominator_unit;
+    std::strncpy(h.text_slots[TML_PLOVA_SLOT_ABSCISSA_AXIS_LABEL], s.abscissa_label.c_str(),
+                 TML_PLOVA_TEXT_SLOT_SIZE - 1);
     h.abscissa_start = s.x.front();
-    h.abscissa_increment = s.even ? s.x[1] - s.x[0] : s.x.back();
+    h.abscissa_increment = s.even ? (s.x.size() > 1 ? s.x[1] - s.x[0] : 1.0f) : s.x.back();
     std::vector<float> y;
     for (std::size_t i = 0; i < s.x.size(); ++i) {
         y.push_back(s.a[i]);

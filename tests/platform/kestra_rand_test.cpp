@@ -66,4 +66,18 @@ TEST_F(KestraRandom, StateIsNotTheCLibrarys) {
     EXPECT_EQ(RAND_drand48(), ours);
 }
 
+// The random device can be replaced by a test and put back; the replacement
+// does not touch the drand48 state.
+TEST_F(KestraRandom, RandomDeviceCanBeReplaced) {
+    kestra::testing::SetRandomState(42);
+    std::uint32_t next = 7;
+    kestra::testing::SetRandomDevice([&next] { return next++; });
+    EXPECT_EQ(RAND_ask_random_device_value(), 7u);
+    EXPECT_EQ(RAND_ask_random_device_value(), 8u);
+    EXPECT_EQ(kestra::testing::RandomState(), 42u);
+    kestra::testing::ResetRandomDevice();
+    RAND_ask_random_device_value();  // the real device again
+    EXPECT_EQ(next, 9u);
+}
+
 }  // namespace

@@ -312,7 +312,7 @@ TEST(HeaderMapping, OddHeaderWordsReadBack) {
     TML_AFU_table_func_s w;
     TML_init_table_func_data(&w);
     ASSERT_EQ(TML_AFU_set_afu_header(&h, &w), 0);
-    EXPECT_EQ(w.ordinate.data_format, 0);
+    EXPECT_EQ(w.ordinate.data_format, 1);  // double-precision pairs are pairs
     EXPECT_EQ(w.abscissa.spacing, 1);
     EXPECT_EQ(w.even.start, 3.0);
     EXPECT_EQ(w.even.increment, 9.0);  // the spacing word is not 0
@@ -323,6 +323,28 @@ TEST(HeaderMapping, OddHeaderWordsReadBack) {
     EXPECT_EQ(w.even.increment, 0.01);  // kept
     EXPECT_EQ(w.ordinate.data_format, 1);
     EXPECT_EQ(w.abscissa.spacing, 1);
+}
+
+TEST(HeaderMapping, DataTypesOfBothPrecisionsGiveTheirDataFormat) {
+    // Real 2 and 4, real and imaginary 5 and 6, magnitude and phase 7 and 8;
+    // any other word reads as real.
+    const struct {
+        int data_type, data_format;
+    } cases[] = {{2, 0}, {4, 0}, {5, 1}, {6, 1}, {7, 2}, {8, 2}, {0, 0}, {3, 0}, {9, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data_type);
+        TML_plova_header_s h;
+        TML_AFU_InitializePlovaHeader(&h);
+        h.data_type = c.data_type;
+        TML_AFU_table_func_s w;
+        TML_init_table_func_data(&w);
+        ASSERT_EQ(TML_AFU_set_afu_header(&h, &w), 0);
+        EXPECT_EQ(w.ordinate.data_format, c.data_format);
+        TML_AFU_record_data_s r;
+        TML_AFU_InitializeRecordData(&r);
+        TML_AFU_set_record_header_data(r, h);
+        EXPECT_EQ(r.ordinate.data_format, c.data_format);
+    }
 }
 
 TEST(HeaderMapping, TextsAreCutWithoutSplittingCharacters) {

@@ -60,6 +60,39 @@ TEST(RecordNames, UniqueNames) {
     EXPECT_EQ(Unique(Names({"a", "a-5", "a 20x"}), "a", true).first, "a21");
 }
 
+TEST(RecordNames, UniqueNamesOfEightyCharactersStayUnique) {
+    // The number takes the room of the stem's last characters: a name cut
+    // after numbering would be the taken name again.
+    const std::string full(80, 'n');
+    const std::string full_numbered = std::string(79, 'n') + "1";
+    const std::string ninety(90, 'n');
+    struct Case {
+        const char* what;
+        TML_AFU_name_list names;
+        std::string name;
+        std::string result;
+    } cases[] = {
+        {"taken 80", Names({full.c_str()}), full, full_numbered},
+        {"taken 80 and its first number", Names({full.c_str(), full_numbered.c_str()}), full,
+         std::string(79, 'n') + "2"},
+        // Number 10 needs a shorter stem, under which no name is numbered yet.
+        {"ten numbers", Names({full.c_str(), (std::string(79, 'n') + "9").c_str()}), full,
+         std::string(78, 'n') + "1"},
+        {"longer name cut to a taken one", Names({full.c_str()}), ninety, full_numbered},
+        {"longer name cut to a free one", Names({"x"}), ninety, full},
+        {"stem of digits", Names({(std::string(75, 'n') + "12345").c_str()}), std::string(75, 'n') + "12345",
+         std::string(75, 'n') + "12346"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto [result, changed] = Unique(c.names, c.name.c_str(), true);
+        EXPECT_EQ(result, c.result);
+        EXPECT_TRUE(changed);
+        EXPECT_LE(result.size(), 80u);
+        for (const auto& other : c.names) EXPECT_NE(result, other.c_str());
+    }
+}
+
 TEST(RecordNames, NamesOfAFile) {
     TempDir dir;
     std::string f = dir / "n.afu";

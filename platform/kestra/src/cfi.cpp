@@ -300,18 +300,27 @@ int CFI_read_line_(int handle, char** line) {
     *line = nullptr;
     FILE* f = CFI_ask_stream(handle);
     if (!f) return KESTRA_ERR_BAD_HANDLE;
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    ssize_t n = ::getline(&buffer, &capacity, f);
-    if (n < 0) {
-        bool failed = std::ferror(f) != 0;
-        std::free(buffer);
-        return failed ? KESTRA_ERR_READ_FAILED : KESTRA_ERR_END_OF_FILE;
+    // CR LF, LF and a lone CR each end a line (files from other systems end
+    // their lines in any of the three).
+    std::string s;
+    bool any = false;
+    ::flockfile(f);
+    for (;;) {
+        const int c = ::getc_unlocked(f);
+        if (c == EOF) break;
+        any = true;
+        if (c == '\n') break;
+        if (c == '\r') {
+            const int next = ::getc_unlocked(f);
+            if (next != '\n' && next != EOF) ::ungetc(next, f);
+            break;
+        }
+        s.push_back(static_cast<char>(c));
     }
-    std::string s(buffer, static_cast<std::size_t>(n));
-    std::free(buffer);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    if (!s.empty() && s.back() == '\r') s.pop_back();
+    const bool failed = std::ferror(f) != 0;
+    ::funlockfile(f);
+    if (failed) return KESTRA_ERR_READ_FAILED;
+    if (!any) return KESTRA_ERR_END_OF_FILE;
     *line = copy(s);
     return 0;
 }

@@ -73,8 +73,8 @@ void CFI_free_file_header(CFI_file_header_t* header);
 // are read and written as bytes.
 int CFI_open_file(const char* name, int access, int file_type, int kind, int* handle);
 int CFI_close_file(int handle, int flag);
-// Next line without its line end (LF or CR LF), any length: 0 while a line
-// was read, KESTRA_ERR_END_OF_FILE at the end.
+// Next line without its line end (LF, CR LF or a lone CR), any length: 0
+// while a line was read, KESTRA_ERR_END_OF_FILE at the end.
 int CFI_read_line_(int handle, char** line);
 // Writes the text and a line end; a failed write (a full disk) is reported.
 int CFI_write_line(int handle, const char* text);

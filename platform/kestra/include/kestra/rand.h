@@ -1,4 +1,5 @@
-// Process-wide random generator of the system services.
+// Random numbers of the system services: the process-wide generator and the
+// system's random device.
 #pragma once
 
 extern "C" {
@@ -11,5 +12,10 @@ extern "C" {
 // same in every run. Calls from several threads each get a distinct step of
 // the one sequence.
 double RAND_drand48(void);
+
+// One 32-bit value of the system's random device (std::random_device), for
+// callers that seed a generator of their own anew on every call. A test can
+// put a function of its own in its place (kestra/testing_random.h).
+unsigned int RAND_ask_random_device_value(void);
 
 }  // extern "C"

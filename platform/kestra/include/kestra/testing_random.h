@@ -2,6 +2,7 @@
 // only; libtmlutil never includes it.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace kestra::testing {
 
@@ -11,5 +12,11 @@ void SetRandomState(std::uint64_t state);
 std::uint64_t RandomState();
 // Back to the state a process starts with (0x1234ABCD330E).
 void ResetRandomState();
+
+// Replaces the system's random device behind RAND_ask_random_device_value
+// by `device` (an empty function puts the real device back).
+void SetRandomDevice(std::function<std::uint32_t()> device);
+// Puts the real random device back.
+void ResetRandomDevice();
 
 }  // namespace kestra::testing

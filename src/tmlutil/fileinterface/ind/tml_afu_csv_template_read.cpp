@@ -31,6 +31,7 @@ using namespace tml::csv_template;
 namespace {
 
 constexpr int kCsvFileType = CFI_TYPE_CSV;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 int* int_field(TML_AFU_CSV_template_data_s* t, int keyword) {
     switch (keyword) {
@@ -322,6 +323,7 @@ extern "C" int TML_AFU_CSV_read_csv_data(const char* file, TML_AFU_CSV_template_
         const std::uint64_t bound = value_bound(file_size_of(handle));
         std::uint64_t rows = 0;
         bool layout_fixed = false;
+        bool first_line = true;
         for (;;) {
             LineGuard guard;
             int read = CFI_read_line_(handle, &guard.line);
@@ -330,7 +332,11 @@ extern "C" int TML_AFU_CSV_read_csv_data(const char* file, TML_AFU_CSV_template_
                 status = read;
                 break;
             }
-            std::string_view line = trim(guard.line ? std::string_view(guard.line) : std::string_view());
+            std::string_view raw = guard.line ? std::string_view(guard.line) : std::string_view();
+            // Spreadsheets start a UTF-8 file with a byte-order mark.
+            if (first_line && raw.starts_with(kUtf8ByteOrderMark)) raw.remove_prefix(kUtf8ByteOrderMark.size());
+            first_line = false;
+            std::string_view line = trim(raw);
             if (TML_AFU_CSV_is_comment_line(line)) continue;
             if (TML_AFU_CSV_is_attribute_line(line)) {
                 status = TML_AFU_CSV_read_attribute_line(line, t);

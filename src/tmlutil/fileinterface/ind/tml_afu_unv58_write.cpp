@@ -32,6 +32,7 @@
 #include "marlo/marlo.h"
 #include "plova/plova.h"
 #include "tml_afu_unv58_internal.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_afu_record.h"
 #include "tmlutil/tml_error_codes.h"
@@ -75,18 +76,6 @@ int release_number() {
     const long v = std::strtol(text, &end, 10);
     if (end == text || v < 0 || v > 99999) return 0;
     return static_cast<int>(v);
-}
-
-// Whether the data format of the stored values and the header's ordinate data
-// type say the same: real (2, 4), real and imaginary (5, 6), magnitude and
-// phase (7, 8).
-bool data_type_agrees(int data_format, int data_type) {
-    switch (data_format) {
-        case 0: return data_type == 2 || data_type == 4;
-        case 1: return data_type == 5 || data_type == 6;
-        case 2: return data_type == 7 || data_type == 8;
-        default: return false;
-    }
 }
 
 // The entry checks and the header read of the record and companion writers.
@@ -193,7 +182,8 @@ int TML_AFU_UNV58_write_record(const char* afu_file, int index, int id, IUnvMode
     // Whether the record is complex is decided once, from the values read (y
     // holds pairs for data formats 1 and 2); a header whose data type says
     // otherwise is refused rather than read past the values.
-    if (!data_type_agrees(data_format, h.data_type)) return TML_ERR_FailToWriteRecordDataToUnvFile;
+    if (!tml::store_codes::DataTypeAgreesWithFormat(data_format, h.data_type))
+        return TML_ERR_FailToWriteRecordDataToUnvFile;
     const bool complex = data_format != 0;
 
     DS58Record* record = model->NewDS58Record();

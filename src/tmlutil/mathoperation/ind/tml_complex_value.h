@@ -102,11 +102,15 @@ public:
         }
     }
 
-    // sqrt(real^2 + imaginary^2).
+    // sqrt(real^2 + imaginary^2); where the sum of squares overflows to inf
+    // or underflows to 0 from finite, non-zero parts, the scaled hypot.
     T Abs() const
         requires std::is_same_v<T, double>
     {
-        return std::sqrt(re_ * re_ + im_ * im_);
+        const T sum = re_ * re_ + im_ * im_;
+        const bool lost = std::isinf(sum) ? std::isfinite(re_) && std::isfinite(im_)
+                                          : sum == 0.0 && (re_ != 0.0 || im_ != 0.0);
+        return lost ? std::hypot(re_, im_) : std::sqrt(sum);
     }
 
     // real^2 + imaginary^2.

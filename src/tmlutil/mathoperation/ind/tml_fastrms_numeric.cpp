@@ -3,6 +3,7 @@
 // not check sizes in a release build), then forwards to its body.
 #include "tmlutil/tml_fastrms_numeric.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -34,11 +35,53 @@ float RmsOf(double s) {
 
 bool FitsInt(std::int64_t v) { return v >= 0 && v <= std::numeric_limits<int>::max(); }
 
+// The solver squares and sums elements on the way: a matrix whose largest
+// element lies outside [2^-300, 2^300] is solved scaled by a power of two
+// (exact), which leaves the eigenvectors as they are and scales the
+// eigenvalues, which are then scaled back. Ordinary matrices are solved as
+// given.
+constexpr int kSafeExponent = 300;
+
+bool AllFinite(const MatrixXcd& m) {
+    for (Index j = 0; j < m.cols(); ++j)
+        for (Index i = 0; i < m.rows(); ++i)
+            if (!std::isfinite(m(i, j).real()) || !std::isfinite(m(i, j).imag())) return false;
+    return true;
+}
+
 bool EigenDecomposeMatrix(const double* a, int n, double* vectors, double* values) {
     MatrixXd M;
     CopyArrayToMatrix(a, n, n, M);
+    double largest = 0.0;
+    bool finite = true;
+    for (Index j = 0; j < M.cols(); ++j)
+        for (Index i = 0; i < M.rows(); ++i) {
+            if (!std::isfinite(M(i, j))) finite = false;
+            else largest = std::max(largest, std::fabs(M(i, j)));
+        }
+    int exponent = 0;
+    if (finite && largest > 0.0) {
+        const int e = std::ilogb(largest);
+        if (e > kSafeExponent || e < -kSafeExponent) {
+            exponent = e;
+            for (Index j = 0; j < M.cols(); ++j)
+                for (Index i = 0; i < M.rows(); ++i) M(i, j) = std::ldexp(M(i, j), -exponent);
+        }
+    }
     MatrixXcd V, lambda;
-    const bool ok = ComputeEigenVectorsAndValues(M, V, lambda);
+    bool ok = ComputeEigenVectorsAndValues(M, V, lambda);
+    if (exponent != 0)
+        for (Index j = 0; j < lambda.cols(); ++j)
+            for (Index i = 0; i < lambda.rows(); ++i)
+                lambda(i, j) = Complex(std::ldexp(lambda(i, j).real(), exponent),
+                                       std::ldexp(lambda(i, j).imag(), exponent));
+    // A result that holds a value that is not finite is no decomposition.
+    if (ok && !(AllFinite(V) && AllFinite(lambda))) {
+        ok = false;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        V.fill(Complex(nan, nan));
+        lambda.fill(Complex(nan, nan));
+    }
     int r = 0, c = 0;
     CopyComplexMatrixToArray(V, vectors, &r, &c);
     CopyComplexMatrixToArray(lambda, values, &r, &c);

@@ -46,9 +46,8 @@ void append_to_name(TML_plova_header_s& h, const char* suffix) {
 
 }  // namespace
 
-extern "C" int TML_MATH_SINGLE_envelope_line(const char* afu_file, int index, int output_type,
-                                             const char* output_file, int envelope_type, int data_format,
-                                             bool load_flag) {
+extern "C" int TML_MATH_SINGLE_envelope_line(const char* afu_file, int index, int output_type, const char* output_file,
+                                             int envelope_type, int data_format, bool load_flag) {
     if (!afu_file || index < 1) return TML_ERR_NullValue;
     if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
     const bool upward = envelope_type == PA_AFU_MATH_OPERATION_envelope_type_Upward;

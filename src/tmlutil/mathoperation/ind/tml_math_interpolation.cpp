@@ -49,7 +49,8 @@ int make_grid(float d, float s, float e, Grid* grid) {
     const float range = e - s;
     if (!(range >= d - tol(range))) return TML_ERR_OutOfRangeForXIncrement;
     const float q = range / d;
-    if (!std::isfinite(q)) return q > 0.0f ? static_cast<int>(TML_PLOVA_TooManyPoints) : TML_ERR_OutOfRangeForXIncrement;
+    if (!std::isfinite(q))
+        return q > 0.0f ? static_cast<int>(TML_PLOVA_TooManyPoints) : TML_ERR_OutOfRangeForXIncrement;
     if (q >= static_cast<float>(kMaxGridPoints)) return TML_PLOVA_TooManyPoints;
     std::int64_t n = trunc_count(q, kMaxGridPoints) + 1;
     *grid = Grid{d, s, e, 0};
@@ -64,8 +65,9 @@ struct Line {
     float a_re = 0, b_re = 0, a_im = 0, b_im = 0;
     bool zero = true;  // the two abscissas coincide: the line gives 0
     Line() = default;
-    Line(float x0, float y0, float i0, float x1, float y1, float i1) {
-        if (std::fabs(x1 - x0) <= tol(x1)) return;
+    // tol1: the tolerance of x1.
+    Line(float x0, float y0, float i0, float x1, float y1, float i1, float tol1) {
+        if (std::fabs(x1 - x0) <= tol1) return;
         zero = false;
         a_re = (y1 - y0) / (x1 - x0);
         b_re = y0 - x0 * a_re;
@@ -222,10 +224,12 @@ int TML_MATH_data_point_linear_interp(int outer, float d, float s, float e, int*
     GridOutput out(grid);
     const int L = leading_points(grid, xs[0]);
     if (L >= 1) {
-        const Line first(xs[0], ys[0], is[0], xs[1], ys[1], is[1]);
+        const Line first(xs[0], ys[0], is[0], xs[1], ys[1], is[1], tol(xs[1]));
         out.produce(L, [&](float X, float* yv, float* iv) {
-            if (curve) first.at(X, yv, iv);
-            else zero_value(X, yv, iv);
+            if (curve)
+                first.at(X, yv, iv);
+            else
+                zero_value(X, yv, iv);
         });
     }
 
@@ -233,22 +237,36 @@ int TML_MATH_data_point_linear_interp(int outer, float d, float s, float e, int*
     // grid points not yet produced that lie before x[i] (on the last segment
     // in range, also a point on x[i]).
     float g = L >= 1 ? out.X[L - 1] : s;
+    // The tolerance of the last data abscissa asked, which is the next
+    // segment's first: one evaluation per segment.
+    int tol_index = -1;
+    float tol_value = 0.0f;
+    auto tol_x = [&](int index) {
+        if (index != tol_index) {
+            tol_index = index;
+            tol_value = tol(xs[index]);
+        }
+        return tol_value;
+    };
     for (int i = lo; i < hi && !out.full(); ++i) {
         const int seg = i == 0 ? 1 : i;
         const float x1 = xs[seg], x0 = xs[seg - 1];
-        if (g > x1 || std::fabs(x1 - x0) <= tol(x1)) continue;
+        if (g > x1) continue;
+        const float tol0 = tol_x(seg - 1), tol1 = tol_x(seg);
+        if (std::fabs(x1 - x0) <= tol1) continue;
         std::int64_t m;
         float x_m;
         points_before(out, g, x1, &m, &x_m);
-        if (x1 - tol(x_m) > x_m) ++m;
-        if (i == hi - 1 && std::fabs(x_m - x1) <= tol(x_m)) ++m;
+        const float tol_m = tol(x_m);
+        if (x1 - tol_m > x_m) ++m;
+        if (i == hi - 1 && std::fabs(x_m - x1) <= tol_m) ++m;
         if (m <= 0) continue;
-        const Line line(x0, ys[seg - 1], is[seg - 1], x1, ys[seg], is[seg]);
+        const Line line(x0, ys[seg - 1], is[seg - 1], x1, ys[seg], is[seg], tol1);
         out.produce(m, [&](float X, float* yv, float* iv) {
-            if (std::fabs(X - x0) <= tol(x0)) {
+            if (std::fabs(X - x0) <= tol0) {
                 *yv = ys[seg - 1];
                 *iv = is[seg - 1];
-            } else if (std::fabs(X - x1) <= tol(x1)) {
+            } else if (std::fabs(X - x1) <= tol1) {
                 *yv = ys[seg];
                 *iv = is[seg];
             } else {
@@ -258,11 +276,13 @@ int TML_MATH_data_point_linear_interp(int outer, float d, float s, float e, int*
         g = grid.at(out.k);
     }
 
-    const Line last(xs[c - 2], ys[c - 2], is[c - 2], xs[c - 1], ys[c - 1], is[c - 1]);
+    const Line last(xs[c - 2], ys[c - 2], is[c - 2], xs[c - 1], ys[c - 1], is[c - 1], tol(xs[c - 1]));
     while (!out.full())
         out.produce([&](float X, float* yv, float* iv) {
-            if (curve) last.at(X, yv, iv);
-            else zero_value(X, yv, iv);
+            if (curve)
+                last.at(X, yv, iv);
+            else
+                zero_value(X, yv, iv);
         });
     out.hand_over(count, x, y, im);
     return 0;
@@ -292,8 +312,10 @@ int TML_MATH_data_point_lagrang_interp(int outer, int order, float d, float s, f
     };
     auto outer_value = [&](int start) {
         return [&, start](float X, float* yv, float* iv) {
-            if (curve) lagrange_at(order, xs + start, ys + start, is + start, X, yv, iv);
-            else zero_value(X, yv, iv);
+            if (curve)
+                lagrange_at(order, xs + start, ys + start, is + start, X, yv, iv);
+            else
+                zero_value(X, yv, iv);
         };
     };
 
@@ -442,8 +464,8 @@ int TML_MATH_transform_log_axes(int count, const float* x, const float* values, 
     return 0;
 }
 
-double TML_MATH_interpolate_linear_at(int count, float xq, std::pair<bool, bool> flags, const float* x,
-                                      const float* u, const float* v) {
+double TML_MATH_interpolate_linear_at(int count, float xq, std::pair<bool, bool> flags, const float* x, const float* u,
+                                      const float* v) {
     if (count - 1 < 1 || !x || !u || !v) return 0.0;
     SegmentFinder finder(x, count);
     return interpolate_with(finder, count, xq, flags, x, u, v);
@@ -548,10 +570,9 @@ int TML_MATH_SINGLE_linear_interp_record(int outer_interpolation, double new_x_i
     const float d = static_cast<float>(new_x_increment);
     return run(afu_file, index, output_type, output_file, load_flag, [&](Working& w) {
         if (int status = check_grid_source(w)) return status;
-        if (int status = TML_MATH_data_point_linear_interp(outer_interpolation, d,
-                                                           static_cast<float>(new_x_minimum),
-                                                           static_cast<float>(new_x_maximum), &w.count,
-                                                           &w.abscissa, &w.re, &w.im))
+        if (int status = TML_MATH_data_point_linear_interp(outer_interpolation, d, static_cast<float>(new_x_minimum),
+                                                           static_cast<float>(new_x_maximum), &w.count, &w.abscissa,
+                                                           &w.re, &w.im))
             return status;
         set_grid_header(w, d);
         return 0;
@@ -559,8 +580,8 @@ int TML_MATH_SINGLE_linear_interp_record(int outer_interpolation, double new_x_i
 }
 
 int TML_MATH_SINGLE_lagrang_interp_record(int polynomial_order, int outer_interpolation, double new_x_increment,
-                                          double new_x_minimum, double new_x_maximum, const char* afu_file,
-                                          int index, int output_type, const char* output_file, bool load_flag) {
+                                          double new_x_minimum, double new_x_maximum, const char* afu_file, int index,
+                                          int output_type, const char* output_file, bool load_flag) {
     if (int status = check_common(afu_file, index, output_type, output_file)) return status;
     if (static_cast<unsigned>(polynomial_order) - 1u > 7u) return TML_ERR_PolynomialOrderMustBe1Thru8;
     if (int status = check_grid_request(new_x_increment, new_x_minimum, new_x_maximum)) return status;
@@ -568,10 +589,9 @@ int TML_MATH_SINGLE_lagrang_interp_record(int polynomial_order, int outer_interp
     return run(afu_file, index, output_type, output_file, load_flag, [&](Working& w) {
         if (int status = check_grid_source(w)) return status;
         if (w.count < polynomial_order + 1) return static_cast<int>(TML_ERR_PolynomialOrderMustBeLessThanPointCount);
-        if (int status = TML_MATH_data_point_lagrang_interp(outer_interpolation, polynomial_order, d,
-                                                            static_cast<float>(new_x_minimum),
-                                                            static_cast<float>(new_x_maximum), &w.count,
-                                                            &w.abscissa, &w.re, &w.im))
+        if (int status = TML_MATH_data_point_lagrang_interp(
+                outer_interpolation, polynomial_order, d, static_cast<float>(new_x_minimum),
+                static_cast<float>(new_x_maximum), &w.count, &w.abscissa, &w.re, &w.im))
             return status;
         set_grid_header(w, d);
         return 0;

@@ -73,8 +73,8 @@ int TML_MATH_transform_log_axes(int count, const float* x, const float* values, 
 // with x[i] <= xq < x[i + 1]; a query on the last abscissa gives the last
 // value; a query in no segment, or count below 2, gives 0. Throws the host's
 // error exception 3802877 when a segment's transformed abscissas descend.
-double TML_MATH_interpolate_linear_at(int count, float xq, std::pair<bool, bool> flags, const float* x,
-                                      const float* u, const float* v);
+double TML_MATH_interpolate_linear_at(int count, float xq, std::pair<bool, bool> flags, const float* x, const float* u,
+                                      const float* v);
 
 // One value of (x, values) at xq under an interpolation mode, in *out (exp of
 // the interpolated logarithm under a log ordinate). Returns 0, 3802501 for a

@@ -9,6 +9,7 @@
 #include "ospra/tolerance.h"
 #include "tml_complex_value.h"
 #include "tml_math_internal.h"
+#include "tmlutil/no/ind/tml_float_range.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_single.h"
 
@@ -69,15 +70,19 @@ int TML_MATH_data_point_square_magnitude(int n, float* re, float* im) {
 
 // Principal square root: w = sqrt((|re| + |z|) / 2); for re >= 0 the root is
 // (w, im / 2w), otherwise (|im| / 2w, +-w) with the sign of im. The sum is
-// formed in single precision and its root taken in double.
+// formed in single precision (in double where that overflows) and its root
+// taken in double.
 int TML_MATH_data_point_square_root(int n, float* re, float* im) {
     if (!re || !im || n < 1) return TML_ERR_NullValue;
     for (int i = 0; i < n; ++i) {
         const float x = re[i], y = im[i];
         if (within_tolerance_of_zero(x) && within_tolerance_of_zero(y)) continue;
         const float magnitude = static_cast<float>(ComplexValue<double>(x, y).Abs());
-        const float inner = 0.5f * (std::fabs(x) + magnitude);
-        const float w = static_cast<float>(std::sqrt(static_cast<double>(inner)));
+        float inner = 0.5f * (std::fabs(x) + magnitude);
+        // Near the top of the float range the sum overflows: take it in double.
+        double inner_value = inner;
+        if (tml::FloatResultLost(inner, x, y)) inner_value = 0.5 * (std::fabs(static_cast<double>(x)) + magnitude);
+        const float w = static_cast<float>(std::sqrt(inner_value));
         if (x > -Velk::Math::GetULPTolerance(x)) {
             re[i] = w;
             im[i] = y / (2.0f * w);

@@ -166,6 +166,8 @@ int TML_MATH_write_result_record(const char* output_file, TML_plova_header_s* he
             status = TML_AFU_SaveRecord(output_file, index, handle, 1, header, abscissa, values, count, spacing,
                                         data_format, load_flag);
         } else {
+            // Never an AFU store under the name of another file type.
+            if (*output_file && CFI_get_file_type(output_file) != CFI_TYPE_AFU) return TML_PLOVA_NotAfuFile;
             if (CFI_ask_file_exist(output_file) != 0) {
                 if ((status = TML_AFU_CreateEmptyAfu(output_file))) return status;
             }

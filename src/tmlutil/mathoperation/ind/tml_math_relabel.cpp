@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "tml_math_internal.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 
 namespace {
 
@@ -189,16 +190,10 @@ void TML_MATH_relabel_after_square_root(TML_plova_header_s* header) {
     }
 }
 
-int TML_MATH_ask_data_format_of_type(int data_type) {
-    if (data_type == 5 || data_type == 6) return 1;
-    if (data_type == 7 || data_type == 8) return 2;
-    return 0;
-}
+int TML_MATH_ask_data_format_of_type(int data_type) { return tml::store_codes::DataFormatOfDataType(data_type); }
 
 int TML_MATH_ask_type_of_data_format(int data_format) {
-    if (data_format == 1) return 5;
-    if (data_format == 2) return 7;
-    return 2;
+    return tml::store_codes::DataTypeOfDataFormat(data_format);
 }
 
 TML_MATH_dimension_s TML_MATH_ask_measure_dimensions(int code, int variant) {

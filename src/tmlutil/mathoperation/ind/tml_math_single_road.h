@@ -6,6 +6,7 @@
 #pragma once
 #include <exception>
 
+#include "kestra/cfi.h"
 #include "kestra/error.h"
 #include "kestra/memory.h"
 #include "plova/plova.h"
@@ -40,12 +41,16 @@ struct Working {
 
 // The checks that every operation makes before it touches a file: 3802501
 // for a null source file, an index below 1 or OtherFile without a file;
-// 3802875 for an output type above 2 (negative values too).
+// 3802875 for an output type above 2 (negative values too); 3803506 for an
+// OtherFile name whose type is not AFU (the result goes into an AFU store).
 inline int check_common(const char* afu_file, int index, int output_type, const char* output_file) {
     if (!afu_file || index < 1) return TML_ERR_NullValue;
     if (static_cast<unsigned>(output_type) > PA_AFU_MATH_OPERATION_output_type_OtherFile)
         return TML_ERR_InvalidOutputFileType;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
+    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile) {
+        if (!output_file) return TML_ERR_NullValue;
+        if (*output_file && CFI_get_file_type(output_file) != CFI_TYPE_AFU) return TML_PLOVA_NotAfuFile;
+    }
     return 0;
 }
 
@@ -69,8 +74,7 @@ int guarded_operation(Body body) {
 inline int read_source(Working& w, const char* afu_file, int index, int output_type, const char* output_file,
                        bool load_flag, bool make_name = true) {
     TML_AFU_InitializePlovaHeader(&w.header);
-    w.output_file =
-        SM_string_copy(output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile ? output_file : afu_file);
+    w.output_file = SM_string_copy(output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile ? output_file : afu_file);
     return TML_MATH_read_source_record(afu_file, index, w.output_file, output_type, &w.header, &w.spacing,
                                        &w.data_format, &w.count, &w.abscissa, &w.re, &w.im, load_flag, make_name);
 }
@@ -79,15 +83,14 @@ inline int read_source(Working& w, const char* afu_file, int index, int output_t
 // kernel and header changes, a status), save in the working data format.
 // Exceptions end it with their code.
 template <class Compute>
-int run(const char* afu_file, int index, int output_type, const char* output_file, bool load_flag,
-        Compute compute) {
+int run(const char* afu_file, int index, int output_type, const char* output_file, bool load_flag, Compute compute) {
     return guarded_operation([&] {
         Working w;
         int status = read_source(w, afu_file, index, output_type, output_file, load_flag);
         if (status) return status;
         if ((status = compute(w))) return status;
-        return TML_MATH_save_result_record(w.output_file, &w.header, index, w.count, w.abscissa, w.re, w.im,
-                                           w.spacing, w.data_format, output_type, load_flag);
+        return TML_MATH_save_result_record(w.output_file, &w.header, index, w.count, w.abscissa, w.re, w.im, w.spacing,
+                                           w.data_format, output_type, load_flag);
     });
 }
 

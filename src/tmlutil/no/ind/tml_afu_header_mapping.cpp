@@ -7,6 +7,7 @@
 #include "kestra/str.h"
 #include "plova/plova.h"
 #include "tml_afu_record_internal.h"
+#include "tml_store_codes.h"
 #include "tmlutil/tml_afu_header.h"
 
 namespace {
@@ -47,7 +48,6 @@ float narrow(double v) { return static_cast<float>(v); }
 
 bool is_angular(int measure) { return measure == 9 || measure == 10 || measure == 11; }
 
-int data_format_of(int data_type) { return data_type == 5 ? 1 : data_type == 7 ? 2 : 0; }
 
 // The parts of a header that the record and the working record share.
 void read_common(const TML_plova_header_s& h, TML_AFU_record_id_s& id, TML_AFU_unit_type_s& unit,
@@ -89,7 +89,8 @@ void read_common(const TML_plova_header_s& h, TML_AFU_record_id_s& id, TML_AFU_u
     special.real4 = h.special_reals[3];
     special.real5 = h.special_reals[4];
 
-    ord.data_format = data_format_of(h.data_type);
+    // Both precisions of the pair forms hold pairs.
+    ord.data_format = tml::store_codes::DataFormatOfDataType(h.data_type);
     abs.spacing = h.spacing == 1 ? 0 : 1;
 
     TML_AFU_convert_unit_type(h.abscissa_group.data_type, h.abscissa_group.variant, &unit.abscissa_measure);
@@ -185,8 +186,7 @@ int TML_AFU_ask_afu_header(bool keep_creation, const TML_AFU_record_data_s* reco
     h.z_unit = record->z.unit;
 
     // Spectral densities hold squared ordinates.
-    const int ft = h.function_type;
-    if (ft == 3 || ft == 9 || ft == 37) {
+    if (tml::store_codes::HoldsSquaredOrdinates(h.function_type)) {
         h.ordinate_group.variant = is_angular(u.ordinate_measure) ? 3 : 2;
         h.denominator_group.variant = is_angular(u.denominator_measure) ? 3 : 2;
     }

@@ -5,6 +5,7 @@
 #include "plova/plova.h"
 #include "tml_afu_record_internal.h"
 #include "tml_host_interfaces.h"
+#include "tml_store_codes.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_afu_store.h"
 
@@ -59,7 +60,7 @@ int TML_AFU_ask_record_info(const char* afu_file, int index, int handle, TML_plo
         info->special.rms_error = header.special_reals[2];
         info->special.real4 = header.special_reals[3];
         info->special.real5 = header.special_reals[4];
-        info->data_format = header.data_type == 5 ? 1 : header.data_type == 7 ? 2 : 0;
+        info->data_format = tml::store_codes::DataFormatOfDataType(header.data_type);
 
         // The data manager names the measures and units of the axes.
         int words[32] = {};

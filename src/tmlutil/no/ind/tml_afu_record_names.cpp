@@ -56,25 +56,46 @@ bool TML_AFU_ask_unique_record_name(const TML_AFU_name_list& names, const char* 
         *result = SM_string_copy(stripped.c_str());
         return changed;
     }
+    // A stored name holds at most 80 characters: cut before anything else, so
+    // that the cut cannot make the name equal to a taken one.
+    if (STR_count_characters(stripped.c_str()) > TML_PLOVA_RECORD_NAME_CHARS) {
+        Velk::Memory::ScopedSMArray<char> cut(SM_string_copy(stripped.c_str()));
+        STR_terminate_chars(cut.get(), TML_PLOVA_RECORD_NAME_CHARS);
+        stripped = cut.get();
+        changed = true;
+    }
+    bool taken = false;
+    for (const auto& other : names)
+        if (other == stripped.c_str()) taken = true;
+    if (!taken) {
+        *result = SM_string_copy(stripped.c_str());
+        return changed;
+    }
     Velk::Memory::ScopedSMArray<char> stem_owned(TMLUTIL_ask_former_trunc_str(stripped.c_str()));
     std::string stem = stem_owned ? stem_owned.get() : "";
-    bool taken = false;
-    int largest = 0;
-    for (const auto& other : names) {
-        if (other == stripped.c_str()) taken = true;
-        if (other.find(stem) == Velk::Memory::SMString::npos) continue;
-        Velk::Memory::ScopedSMArray<char> rest(TMLUTIL_ask_latter_trunc_str(other.c_str(), stem.c_str()));
-        if (!rest) continue;
-        int number = tml::ClampedAtoi(rest.get());
-        if (number > largest) largest = number;
+    // The stem and the number must fit the 80 characters together: a stem
+    // too long for the number is cut and the numbers are counted again for
+    // the shorter stem (a name cut after numbering would not be unique).
+    for (;;) {
+        int largest = 0;
+        for (const auto& other : names) {
+            if (other.find(stem.c_str()) == Velk::Memory::SMString::npos) continue;
+            Velk::Memory::ScopedSMArray<char> rest(TMLUTIL_ask_latter_trunc_str(other.c_str(), stem.c_str()));
+            if (!rest) continue;
+            int number = tml::ClampedAtoi(rest.get());
+            if (number > largest) largest = number;
+        }
+        const std::string digits = std::to_string(largest < INT_MAX ? largest + 1 : largest);
+        const int room = TML_PLOVA_RECORD_NAME_CHARS - static_cast<int>(digits.size());
+        if (STR_count_characters(stem.c_str()) > room) {
+            Velk::Memory::ScopedSMArray<char> cut(SM_string_copy(stem.c_str()));
+            STR_terminate_chars(cut.get(), room);
+            stem = cut.get();
+            continue;
+        }
+        *result = SM_string_copy((stem + digits).c_str());
+        return true;
     }
-    if (taken) {
-        changed = true;
-        *result = SM_sprintf("%s%d", stem.c_str(), largest + 1);
-    } else {
-        *result = SM_string_copy(stripped.c_str());
-    }
-    return changed;
 }
 
 bool TML_AFU_format_record_name(Velk::UString* name) {

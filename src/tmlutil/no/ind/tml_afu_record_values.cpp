@@ -6,6 +6,7 @@
 #include "kestra/memory.h"
 #include "tmlutil/tml_afu_record.h"
 #include "plova/plova.h"
+#include "tml_float_range.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ float TML_MATH_ask_complex_value_part(int format, int part, float x, float y) {
             switch (part) {
                 case 0: v = x; break;
                 case 1: v = y; break;
-                case 2: v = std::sqrt(x * x + y * y); break;
+                case 2: v = tml::MagnitudeOfFloats(x, y); break;
                 default: v = std::atan2(y, x); break;
             }
             break;

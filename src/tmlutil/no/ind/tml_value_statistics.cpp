@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tml_float_range.h"
+
 namespace {
 
 // The log-log area of one segment, in double precision.
@@ -64,10 +66,7 @@ float TML_MATH_ask_standard_deviation(int n, const float* values) {
 float TML_MATH_ask_rms(int n, const float* values) {
     if (n < 1 || !values) return 0.0f;
     double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const float square = values[i] * values[i];
-        sum += square;
-    }
+    for (int i = 0; i < n; ++i) sum += tml::SquareOfFloat(values[i]);
     return static_cast<float>(std::sqrt(sum / n));
 }
 

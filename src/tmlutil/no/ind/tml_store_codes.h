@@ -1,0 +1,58 @@
+// The codes of the store header that the library reads and writes: the
+// ordinate data types (header word 11), the data formats of stored values
+// they stand for, and the function types that the listings treat apart.
+#pragma once
+
+namespace tml::store_codes {
+
+// Ordinate data types: single and double precision of each value form.
+constexpr int kRealSingle = 2;
+constexpr int kRealDouble = 4;
+constexpr int kComplexSingle = 5;
+constexpr int kComplexDouble = 6;
+constexpr int kMagnitudePhaseSingle = 7;
+constexpr int kMagnitudePhaseDouble = 8;
+
+// Data formats of stored values: real, real and imaginary pairs, magnitude
+// and phase pairs.
+constexpr int kFormatReal = 0;
+constexpr int kFormatComplex = 1;
+constexpr int kFormatMagnitudePhase = 2;
+
+// Function types.
+constexpr int kFunctionCrossSpectrum = 3;
+constexpr int kFunctionPsd = 9;
+constexpr int kFunctionFittedPsd = 37;
+
+// Spectral densities hold squared ordinates.
+constexpr bool HoldsSquaredOrdinates(int function_type) {
+    return function_type == kFunctionCrossSpectrum || function_type == kFunctionPsd ||
+           function_type == kFunctionFittedPsd;
+}
+
+// The data format of the values that a data type describes: both precisions
+// of the pair forms are pairs; every other type is real.
+constexpr int DataFormatOfDataType(int data_type) {
+    if (data_type == kComplexSingle || data_type == kComplexDouble) return kFormatComplex;
+    if (data_type == kMagnitudePhaseSingle || data_type == kMagnitudePhaseDouble) return kFormatMagnitudePhase;
+    return kFormatReal;
+}
+
+// The data type (single precision) that the library writes for a format.
+constexpr int DataTypeOfDataFormat(int data_format) {
+    return data_format == kFormatComplex          ? kComplexSingle
+           : data_format == kFormatMagnitudePhase ? kMagnitudePhaseSingle
+                                                  : kRealSingle;
+}
+
+// Whether a data type describes values of the data format.
+constexpr bool DataTypeAgreesWithFormat(int data_format, int data_type) {
+    switch (data_format) {
+        case kFormatReal: return data_type == kRealSingle || data_type == kRealDouble;
+        case kFormatComplex: return data_type == kComplexSingle || data_type == kComplexDouble;
+        case kFormatMagnitudePhase: return data_type == kMagnitudePhaseSingle || data_type == kMagnitudePhaseDouble;
+        default: return false;
+    }
+}
+
+}  // namespace tml::store_codes
