@@ -4,6 +4,7 @@
 // corrected in passes, whole attempts (trials) are repeated, and the best
 // signal met is kept. Double precision inside; random numbers from the
 // system services' RAND_drand48, never seeded here.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,7 @@ using namespace tml::synth;
 constexpr int kMinTrials = 10;
 constexpr int kMaxTrials = 500;
 constexpr int kPasses = 80;
+constexpr int kMaxTailSteps = 1 << 24;
 // The waveforms are kept between passes up to this many doubles (256 MB);
 // beyond, they are computed again in every pass (the same values).
 constexpr std::size_t kMaxKeptWaveforms = std::size_t(1) << 25;
@@ -75,7 +77,9 @@ void rsp2tim1(float* frequencies, float* targets, int* p, int* n, float* duratio
     const int m = grid.m;
     Filter filter;
     FilterCoefficients(grid, zeta, dt, &filter);
-    const int tail_steps = static_cast<int>(1.0 / (dt * grid.g[m]));
+    // One period of the first frequency beyond the grid (bounded: a grid cut
+    // at 200 values can end far below the last frequency).
+    const int tail_steps = static_cast<int>(std::min(1.0 / (dt * grid.g[m]), double(kMaxTailSteps)));
     int tail[kMaxGrid];
     for (int k = 0; k < m; ++k) tail[k] = tail_steps;
 

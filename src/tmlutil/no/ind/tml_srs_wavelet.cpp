@@ -24,6 +24,7 @@ using namespace tml::synth;
 constexpr int kMaxTrials = 8000;
 constexpr int kPasses = 44;
 constexpr int kFigures = 5;
+constexpr int kMaxTailSteps = 1 << 24;
 
 double U() { return RAND_drand48(); }
 
@@ -225,11 +226,16 @@ void rsp2tim2(int* octave, int* trials, int* strategy, float* frequencies, float
     const int m = grid.m;
     Filter filter;
     FilterCoefficients(grid, *damping, dt, &filter);
-    // Free response: 1.2 periods of each grid frequency after the signal.
-    const int tail_steps = static_cast<int>(1.2 / (dt * grid.g[0]));
+    // Free response: 1.2 periods of each grid frequency after the signal
+    // (bounded, so that a first frequency far below the last cannot make it
+    // endless).
+    const double longest = std::min(1.2 / (dt * grid.g[0]), double(kMaxTailSteps));
+    const int tail_steps = static_cast<int>(longest);
     int tail[kMaxGrid];
     for (int k = 0; k < m; ++k) {
-        int s = 0;
+        // The steps s = 1, 2, ... with s dt <= 1.2 / g_k.
+        int s = static_cast<int>(std::min(1.2 / (dt * grid.g[k]), double(tail_steps)));
+        while (s > 0 && !(double(s) * dt <= 1.2 / grid.g[k])) --s;
         while (s < tail_steps && double(s + 1) * dt <= 1.2 / grid.g[k]) ++s;
         tail[k] = s;
     }
