@@ -4,7 +4,10 @@
 // protocol with which a host shows a working dialog and lets the user
 // cancel, and the record manager: an AFU file created with a few records,
 // listed, one record renamed and copied into another file, and the
-// information listing of the file. The files are written in the working
+// information listing of the file; then the exchange formats: a CSV
+// template and a universal file imported, a record computed from an imported
+// one, and records exported to CSV, MAT, DAC, RPC III and universal files
+// with the user's export options. The files are written in the working
 // directory.
 #include <cmath>
 #include <cstdio>
@@ -14,8 +17,11 @@
 #include "kestra/callback.h"
 #include "kestra/error.h"
 #include "kestra/memory.h"
+#include "pavo/testing_option_setting.h"
 #include "tmlutil/tml_afu_listing.h"
 #include "tmlutil/tml_afu_manager.h"
+#include "tmlutil/tml_afu_manager_exchange.h"
+#include "tmlutil/tml_math_single.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_library.h"
 #include "tmlutil/tml_type_strings.h"
@@ -121,6 +127,67 @@ void records_road() {
     std::printf("  list record: status %d\n", TML_AFU_MANAGER_list_record_information(road, 3, true, "road-frf.txt", 0));
 }
 
+// The second half: records imported from exchange files, one computed, and
+// records exported into each format.
+void exchange_road() {
+    const char* afu = "exchange.afu";
+    std::remove(afu);
+    CALLBACK_add_to_list(TML_LoadAfuFileCBReason(), &reload_view, nullptr);
+
+    // A CSV template as a user writes it: a header and two measured columns.
+    if (FILE* f = std::fopen("measured.csv", "w")) {
+        std::fprintf(f,
+                     "! Two accelerometers, 100 Hz sampling\n"
+                     "%%Record Name%%    drive\n%%Function Type%%  1\n%%Spacing%%        0\n"
+                     "%%Data Format%%    0\n%%Abscissa Type%%  4\n%%Abscissa Unit%%  11\n"
+                     "%%Ordinate Type%%  8\n%%Ordinate Unit%%  24\n"
+                     "# X_Value, front, rear\n");
+        for (int i = 0; i < 200; ++i)
+            std::fprintf(f, "%E, %E, %E\n", 0.01 * i, std::sin(0.3 * i), 0.5 * std::cos(0.3 * i));
+        std::fclose(f);
+    }
+    std::printf("A CSV template and a universal file imported into %s:\n", afu);
+    std::printf("  CSV import: status %d\n", TML_AFU_MANAGER_import_afu_from_csv("measured.csv", afu));
+    // The universal file: the first file's records, as another program
+    // would have written them.
+    std::printf("  universal file of road.afu: status %d\n", TML_AFU_MANAGER_export_afu_to_unv58("road.afu", "road.unv"));
+    std::printf("  universal-file import: status %d\n", TML_AFU_MANAGER_import_afu_from_unv58("road.unv", afu, true));
+
+    std::printf("The front channel doubled into a new record:\n");
+    std::printf("  scale: status %d\n", TML_MATH_SINGLE_scale_record(0, 2.0, 0.0, afu, 1, 0, nullptr, true));
+    list_records(afu);
+
+    // The user's export options, as the host's options class holds them:
+    // time history (option 1), even spacing, real values, time in s and
+    // acceleration in g, with the comment header.
+    pavo::testing::OptionValues options;
+    options.function_type_option = 1;
+    options.spacing = 0;
+    options.data_format = 0;
+    options.abscissa_unit = 11;
+    options.ordinate_unit = 28;
+    options.denominator_unit = 0;
+    options.write_header = true;
+    pavo::testing::SetOptionValues(options);
+    pavo::testing::RegisterOptionSetting(true);
+    std::printf("Records exported (the CSV and MAT files in g):\n");
+    std::printf("  CSV: status %d\n", TML_AFU_MANAGER_export_afu_record_to_csv(afu, 1, "front.csv"));
+    std::printf("  MAT: status %d\n", TML_AFU_MANAGER_export_afu_record_to_mat(afu, 1, "front.mat"));
+    std::printf("  DAC: status %d\n", TML_AFU_MANAGER_export_afu_record_to_dac(afu, 1, "front.dac"));
+    std::printf("  universal file of one record: status %d\n",
+                TML_AFU_MANAGER_export_afu_record_to_unv58(afu, 2, "rear.unv"));
+    std::printf("  RPC III of the file's evenly spaced real time histories: status %d\n",
+                TML_AFU_MANAGER_export_afu_to_rpc(afu, "exchange.rsp"));
+    const int refused = TML_AFU_MANAGER_export_afu_record_to_dac(afu, 4, "psd.dac");
+    std::printf("  a PSD into a DAC file: %d (%s)\n", refused, ERROR_decode(refused));
+    pavo::testing::RegisterOptionSetting(false);
+
+    std::printf("The RPC III file imported back:\n");
+    std::printf("  RPC III import: status %d\n", TML_AFU_MANAGER_import_afu_from_rpc("exchange.rsp", afu));
+    list_records(afu);
+    CALLBACK_remove_from_list(TML_LoadAfuFileCBReason(), &reload_view, nullptr);
+}
+
 }  // namespace
 
 int main() {
@@ -139,5 +206,6 @@ int main() {
     std::printf("  cancelled by the user after %d of 1000 steps\n", done);
 
     records_road();
+    exchange_road();
     return 0;
 }

@@ -10,6 +10,7 @@
 
 extern "C" {
 TMLUTIL_API int PAUTL_AFU_ABSCISSA_HEADER_INFO__new(TML_AFU_record_abs_s** out);
+TMLUTIL_API int PAUTL_AFU_HEADER_ID__new(TML_AFU_record_id_s** out);
 TMLUTIL_API int PAUTL_AFU_ORDINATE_HEADER_INFO__new(TML_AFU_record_ord_s** out);
 TMLUTIL_API int PAUTL_AFU_Z_HEADER_INFO__new(TML_AFU_record_z_s** out);
 }

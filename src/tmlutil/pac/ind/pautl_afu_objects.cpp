@@ -28,6 +28,10 @@ extern "C" int PAUTL_AFU_ABSCISSA_HEADER_INFO__new(TML_AFU_record_abs_s** out) {
     return new_part(out, TML_AFU_InitializeRecordAbsData);
 }
 
+extern "C" int PAUTL_AFU_HEADER_ID__new(TML_AFU_record_id_s** out) {
+    return new_part(out, TML_AFU_InitializeRecordIdData);
+}
+
 extern "C" int PAUTL_AFU_ORDINATE_HEADER_INFO__new(TML_AFU_record_ord_s** out) {
     return new_part(out, TML_AFU_InitializeRecordOrdData);
 }
