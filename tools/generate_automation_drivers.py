@@ -44,6 +44,7 @@ class Member:
         self.overload = options.get("overload")
         self.call = options.get("call")
         self.java = options.get("java")
+        self.pax = options.get("pax")
         self.params = []
 
 
@@ -54,6 +55,7 @@ class Class:
         self.transient = base == "T"
         self.identity, self.stem, self.on = identity, stem, on == "on"
         self.object = None
+        self.header = None
         self.init = []
         self.owns = []
         self.members = []
@@ -77,6 +79,8 @@ def parse(path):
                 member = None
             elif head == "object":
                 cls.object = words[1]
+                if len(words) > 2:
+                    cls.header = words[2]
             elif head == "init":
                 cls.init.append((words[1], words[2]))
             elif head == "own":
@@ -122,9 +126,7 @@ class Generator:
         return "XPA_AFU_%s_%s" % (c.token, m.suffix)
 
     def pax_name(self, c, m):
-        if m.overload is not None:
-            return "PAX%s_AFU_%s_%s" % (m.overload, c.token, m.suffix)
-        return "PAX_AFU_%s_%s" % (c.token, m.suffix)
+        return m.pax or "PAX_AFU_%s_%s" % (c.token, m.suffix)
 
     def op_name(self, m):
         if m.kind == "set":
@@ -215,9 +217,13 @@ class Generator:
         o.append("// Every entry point returns 0 or a status (3520001 to 3520004 for a missing\n"
                  "// argument by its position, 3520011 for a null object, 65 for a machine\n"
                  "// fault) and never throws.\n")
-        o.append("#pragma once\n#include \"craka/xy_function_enums.h\"\n#include \"pavo/pavo.h\"\n"
-                 "#include \"plova/plova_types.h\"\n#include \"tmlutil/tml_export.h\"\n"
-                 "#include \"tmlutil/tml_pa_enums.h\"\n\n")
+        headers = {"craka/xy_function_enums.h", "pavo/pavo.h", "plova/plova_types.h", "tmlutil/tml_export.h",
+                   "tmlutil/tml_pa_enums.h"}
+        for other in [c] + [self.by_path[p.ref] for m in c.members for p in m.params
+                            if p.kind == "ptr" and p.ref in self.by_path]:
+            if other.header:
+                headers.add(other.header)
+        o.append("#pragma once\n" + "".join("#include \"%s\"\n" % h for h in sorted(headers)) + "\n")
         o.append("extern \"C\" {\n")
         for m in c.members:
             o.append("TMLUTIL_API %s;\n" % self.decl(c, m, self.export_name(c, m)))
@@ -492,6 +498,23 @@ class Generator:
         o.append("\n}  // namespace")
         return "\n".join(o) + "\n"
 
+    def validate(self):
+        """Every class of the table, switched on or not, must make a driver."""
+        for c in self.classes:
+            if c.transient and not c.object:
+                sys.exit("%s: a transient class needs its object type" % c.path)
+            names = [self.export_name(c, m) for m in c.members] + [self.pax_name(c, m) for m in c.members]
+            if len(set(names)) != len(names):
+                sys.exit("%s: two members share an export or implementation name" % c.path)
+            for m in c.members:
+                groups = {p.name for p in m.params if p.dir in ("count", "outcount")}
+                for p in m.params:
+                    if p.kind.endswith("_array") and p.dir in DIRS and p.group not in groups:
+                        sys.exit("%s.%s: array %s has no count" % (c.path, m.script, p.name))
+            self.public_header(c)
+            self.driver_header(c)
+            self.driver(c)
+
     def outputs(self):
         files = {}
         for c in self.classes:
@@ -514,6 +537,7 @@ def main():
     a = ap.parse_args()
     classes, flats = parse(a.table)
     g = Generator(classes, flats)
+    g.validate()
     if a.count:
         for c in classes:
             print(c.path, len(c.members))

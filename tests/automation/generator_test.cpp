@@ -45,3 +45,26 @@ TEST(AutomationGenerator, RegeneratedDriversEqualTheCommittedOnes) {
     for (const auto& e : fs::directory_iterator(root / "drv/tmlutil/pac/ind"))
         EXPECT_TRUE(fs::exists(tmp.path / "drv/tmlutil/pac/ind" / e.path().filename())) << e.path();
 }
+
+TEST(AutomationGenerator, TableDescribesEveryEntryPoint) {
+    const fs::path root = fs::path(TML_TEST_DATA_DIR).parent_path().parent_path();
+    testsupport::TempDir tmp("generator-count");
+    fs::path out = tmp.path / "count.txt";
+    std::string cmd = "/usr/bin/python3 '" + (root / "tools/generate_automation_drivers.py").string() +
+                      "' --count > '" + out.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string expected =
+        "KZOpen.CAE.AfuAbscissaHeaderInfo 11\n"
+        "KZOpen.CAE.AfuDataConvertor 3\n"
+        "KZOpen.CAE.AfuDataCreator 9\n"
+        "KZOpen.CAE.AfuData 28\n"
+        "KZOpen.CAE.AfuHeaderId 25\n"
+        "KZOpen.CAE.AfuManager 24\n"
+        "KZOpen.CAE.AfuMathFastRMSInfo 3\n"
+        "KZOpen.CAE.AfuMathFastRMSOutput 7\n"
+        "KZOpen.CAE.AfuMathOperation 38\n"
+        "KZOpen.CAE.AfuOrdinateHeaderInfo 17\n"
+        "KZOpen.CAE.AfuZHeaderInfo 11\n"
+        "total 176\n";
+    EXPECT_EQ(read(out), expected);
+}
