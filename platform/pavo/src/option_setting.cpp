@@ -1,8 +1,11 @@
 // The export option settings class as the host library that owns it keeps
 // them: one set of values in the process, set by the host (or a test) and
-// read by exporters through the unjournalled interface.
+// read by exporters through the unjournalled interface, which the class
+// registers with the class registry while a host or test wants it there.
 #include "pavo/option_setting.h"
 
+#include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "kestra/memory.h"
@@ -12,20 +15,7 @@ namespace {
 
 class OptionSetting final : public Velk::PAVO::IOptionSettingInterface {
 public:
-    int SetExportOptions(const char* record_name, int function_type_option, int spacing, int abscissa_unit,
-                         int data_format, int ordinate_unit, int denominator_unit, bool resort) override {
-        std::lock_guard lock(mutex);
-        if (record_name) values.record_name = record_name;
-        else values.record_name.reset();
-        values.function_type_option = function_type_option;
-        values.spacing = spacing;
-        values.abscissa_unit = abscissa_unit;
-        values.data_format = data_format;
-        values.ordinate_unit = ordinate_unit;
-        values.denominator_unit = denominator_unit;
-        values.resort = resort;
-        return 0;
-    }
+    std::uint32_t InterfaceIdentity() override { return Velk::PAVO::kOptionSettingIdentity; }
 
     int AskExportOptions(char** record_name, int* function_type_option, int* spacing, int* abscissa_unit,
                          int* data_format, int* ordinate_unit, int* denominator_unit, bool* resort) override {
@@ -42,8 +32,19 @@ public:
         return 0;
     }
 
-    int SetWriteHeader(bool write_header) override {
+    int SetExportOptions(const char* record_name, int function_type_option, int spacing, int abscissa_unit,
+                         int data_format, int ordinate_unit, int denominator_unit, bool resort,
+                         bool write_header) override {
         std::lock_guard lock(mutex);
+        if (record_name) values.record_name = record_name;
+        else values.record_name.reset();
+        values.function_type_option = function_type_option;
+        values.spacing = spacing;
+        values.abscissa_unit = abscissa_unit;
+        values.data_format = data_format;
+        values.ordinate_unit = ordinate_unit;
+        values.denominator_unit = denominator_unit;
+        values.resort = resort;
         values.write_header = write_header;
         return 0;
     }
@@ -62,7 +63,7 @@ public:
 
     std::mutex mutex;
     pavo::testing::OptionValues values;
-    bool registered = false;
+    std::unique_ptr<Velk::PAVO::ClassInitializer> registration;
     int export_calls = 0;
     int header_calls = 0;
 };
@@ -77,9 +78,9 @@ OptionSetting& instance() {
 namespace Velk::PAVO {
 
 IOptionSettingInterface* GetOptionSettingInterface() {
-    OptionSetting& s = instance();
-    std::lock_guard lock(s.mutex);
-    return s.registered ? &s : nullptr;
+    IPAInterface* found = ClassInitializer::GetUnjournalledInterface(kOptionSettingClassPath);
+    if (!found || found->InterfaceIdentity() != kOptionSettingIdentity) return nullptr;
+    return static_cast<IOptionSettingInterface*>(found);
 }
 
 }  // namespace Velk::PAVO
@@ -87,8 +88,14 @@ IOptionSettingInterface* GetOptionSettingInterface() {
 namespace pavo::testing {
 
 void RegisterOptionSetting(bool registered) {
-    std::lock_guard lock(instance().mutex);
-    instance().registered = registered;
+    OptionSetting& s = instance();
+    std::unique_ptr<Velk::PAVO::ClassInitializer> ended;
+    std::lock_guard lock(s.mutex);
+    if (registered && !s.registration)
+        s.registration =
+            std::make_unique<Velk::PAVO::ClassInitializer>(Velk::PAVO::kOptionSettingClassPath, nullptr, &s);
+    else if (!registered)
+        ended = std::move(s.registration);
 }
 
 void SetOptionValues(const OptionValues& values) {
