@@ -94,11 +94,11 @@ int transform(const char* afu_file, int index, int output_type, const char* outp
     if (status) return status;
     if ((status = check_fft_source(w))) return status;
 
-    // The buffer: real samples of a time record first (then room for the
-    // spectrum), else (real, imaginary) pairs.
+    // The buffer: the real samples of a time record with room for its n/2 + 1
+    // complex values, else the record's (real, imaginary) pairs.
     const bool forward = w.header.abscissa_group.data_type == kMeasureTime;
     const std::size_t n = static_cast<std::size_t>(w.count);
-    Floats buffer(2 * n);
+    Floats buffer(forward ? 2 * (n / 2 + 1) : 2 * n);
     if (forward) {
         for (std::size_t i = 0; i < n; ++i) buffer[i] = w.re[i];
     } else {
