@@ -196,9 +196,12 @@ double append_seconds(int processes, int per_process) {
             int failed = 0;
             for (int i = 0; i < per_process; ++i) {
                 TML_plova_header_s h = header("acc");
-                if (TML_AFU_AddRecordUnderChosenName(f.c_str(), -1, 1, &h, v, v, 16, 0, 0, &next_unique_name,
-                                                     nullptr) != 0)
+                const int status = TML_AFU_AddRecordUnderChosenName(f.c_str(), -1, 1, &h, v, v, 16, 0, 0,
+                                                                    &next_unique_name, nullptr);
+                if (status != 0) {
+                    if (!failed) std::fprintf(stderr, "append %d of process %d: status %d\n", i, p, status);
                     ++failed;
+                }
             }
             ::_exit(failed ? 1 : 0);
         }
