@@ -196,10 +196,13 @@ double append_seconds(int processes, int per_process) {
             int failed = 0;
             for (int i = 0; i < per_process; ++i) {
                 TML_plova_header_s h = header("acc");
+                const auto began = std::chrono::steady_clock::now();
                 const int status = TML_AFU_AddRecordUnderChosenName(f.c_str(), -1, 1, &h, v, v, 16, 0, 0,
                                                                     &next_unique_name, nullptr);
                 if (status != 0) {
-                    if (!failed) std::fprintf(stderr, "append %d of process %d: status %d\n", i, p, status);
+                    if (!failed)
+                        std::fprintf(stderr, "append %d of process %d: status %d after %.1f s\n", i, p, status,
+                                     std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
                     ++failed;
                 }
             }
