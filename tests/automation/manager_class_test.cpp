@@ -218,3 +218,23 @@ TEST(ManagerClass, JournalReplayedInACleanFolderMakesTheSameFile) {
     XPA_AFU_DATA_dispose(after);
     pavo::testing::ResetVariables();
 }
+
+TEST(ManagerClass, ArraysWithANegativeCountAreJournalledAsOneValueOrNone) {
+    Quiet quiet;
+    pavo::testing::ResetVariables();
+    pavo::testing::ClearJournal();
+    pavo::testing::CaptureJournal(true);
+    const int indexes[2] = {7, 8};
+    XPA_AFU_MANAGER_delete_records("missing.afu", indexes, -1);
+    EXPECT_EQ(XPA_AFU_MANAGER_delete_records("missing.afu", nullptr, -1), 3520002);
+    auto lines = pavo::testing::JournalLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("KZOpen.CAE.AfuManager.DeleteRecords(\"missing.afu\", [7]);", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "KZOpen.CAE.AfuManager.DeleteRecords(\"missing.afu\", null); // status 3520002");
+    // The null array replays as no values, with the same status.
+    pavo::testing::ClearJournal();
+    EXPECT_EQ(pavo::testing::ReplayText(lines[1]), 0);
+    EXPECT_EQ(pavo::testing::JournalLines(), std::vector<std::string>{lines[1]});
+    pavo::testing::CaptureJournal(false);
+    pavo::testing::ClearJournal();
+}
