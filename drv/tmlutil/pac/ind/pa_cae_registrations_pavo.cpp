@@ -7,6 +7,7 @@
 #include "pavo/pavo.h"
 #include "tmlutil/pac/ind/pa_enumerations.h"
 #include "pa_cae_afu_abscissa_header_info_pavo.h"
+#include "pa_cae_afu_data_convertor_pavo.h"
 #include "pa_cae_afu_ordinate_header_info_pavo.h"
 #include "pa_cae_afu_zheader_info_pavo.h"
 
@@ -17,6 +18,9 @@ void no_term() {}
 Velk::PAVO::FileInitializer s_AfuAbscissaHeaderInfo_file("KZOpen.CAE.AfuAbscissaHeaderInfo", CAE_AfuAbscissaHeaderInfo_InitClass, CAE_AfuAbscissaHeaderInfo_TermClass);
 Velk::PAVO::ClassInitializer s_AfuAbscissaHeaderInfo_interfaces("KZOpen.CAE.AfuAbscissaHeaderInfo", CAE_AfuAbscissaHeaderInfo_JournalledInterface(),
     CAE_AfuAbscissaHeaderInfo_UnjournalledInterface(), CAE_AfuAbscissaHeaderInfo_ReplayMethods(), CAE_AfuAbscissaHeaderInfo_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuDataConvertor_file("KZOpen.CAE.AfuDataConvertor", CAE_AfuDataConvertor_InitClass, CAE_AfuDataConvertor_TermClass);
+Velk::PAVO::ClassInitializer s_AfuDataConvertor_interfaces("KZOpen.CAE.AfuDataConvertor", CAE_AfuDataConvertor_JournalledInterface(),
+    CAE_AfuDataConvertor_UnjournalledInterface(), CAE_AfuDataConvertor_ReplayMethods(), CAE_AfuDataConvertor_ReplayMethodCount());
 Velk::PAVO::FileInitializer s_AfuOrdinateHeaderInfo_file("KZOpen.CAE.AfuOrdinateHeaderInfo", CAE_AfuOrdinateHeaderInfo_InitClass, CAE_AfuOrdinateHeaderInfo_TermClass);
 Velk::PAVO::ClassInitializer s_AfuOrdinateHeaderInfo_interfaces("KZOpen.CAE.AfuOrdinateHeaderInfo", CAE_AfuOrdinateHeaderInfo_JournalledInterface(),
     CAE_AfuOrdinateHeaderInfo_UnjournalledInterface(), CAE_AfuOrdinateHeaderInfo_ReplayMethods(), CAE_AfuOrdinateHeaderInfo_ReplayMethodCount());
