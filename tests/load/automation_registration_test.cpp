@@ -18,8 +18,8 @@ std::vector<std::string> automation_events() {
     return out;
 }
 
-const char* const kClasses[] = {"KZOpen.CAE.AfuAbscissaHeaderInfo", "KZOpen.CAE.AfuOrdinateHeaderInfo",
-                                "KZOpen.CAE.AfuZHeaderInfo"};
+const char* const kClasses[] = {"KZOpen.CAE.AfuAbscissaHeaderInfo", "KZOpen.CAE.AfuData", "KZOpen.CAE.AfuHeaderId",
+                                "KZOpen.CAE.AfuOrdinateHeaderInfo", "KZOpen.CAE.AfuZHeaderInfo"};
 
 }  // namespace
 
@@ -54,6 +54,12 @@ TEST(AutomationRegistration, LoadRegistersInOrderAndUnloadEndsInReverse) {
         "class unregistered: KZOpen.CAE.AfuOrdinateHeaderInfo",
         "file unregistered: KZOpen.CAE.AfuOrdinateHeaderInfo",
         "destroy class: KZOpen.CAE.AfuOrdinateHeaderInfo",
+        "class unregistered: KZOpen.CAE.AfuHeaderId",
+        "file unregistered: KZOpen.CAE.AfuHeaderId",
+        "destroy class: KZOpen.CAE.AfuHeaderId",
+        "class unregistered: KZOpen.CAE.AfuData",
+        "file unregistered: KZOpen.CAE.AfuData",
+        "destroy class: KZOpen.CAE.AfuData",
         "class unregistered: KZOpen.CAE.AfuAbscissaHeaderInfo",
         "file unregistered: KZOpen.CAE.AfuAbscissaHeaderInfo",
         "destroy class: KZOpen.CAE.AfuAbscissaHeaderInfo",

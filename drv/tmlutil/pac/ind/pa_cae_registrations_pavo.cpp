@@ -8,6 +8,8 @@
 #include "tmlutil/pac/ind/pa_enumerations.h"
 #include "pa_cae_afu_abscissa_header_info_pavo.h"
 #include "pa_cae_afu_data_convertor_pavo.h"
+#include "pa_cae_afu_data_pavo.h"
+#include "pa_cae_afu_header_id_pavo.h"
 #include "pa_cae_afu_ordinate_header_info_pavo.h"
 #include "pa_cae_afu_zheader_info_pavo.h"
 
@@ -21,6 +23,12 @@ Velk::PAVO::ClassInitializer s_AfuAbscissaHeaderInfo_interfaces("KZOpen.CAE.AfuA
 Velk::PAVO::FileInitializer s_AfuDataConvertor_file("KZOpen.CAE.AfuDataConvertor", CAE_AfuDataConvertor_InitClass, CAE_AfuDataConvertor_TermClass);
 Velk::PAVO::ClassInitializer s_AfuDataConvertor_interfaces("KZOpen.CAE.AfuDataConvertor", CAE_AfuDataConvertor_JournalledInterface(),
     CAE_AfuDataConvertor_UnjournalledInterface(), CAE_AfuDataConvertor_ReplayMethods(), CAE_AfuDataConvertor_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuData_file("KZOpen.CAE.AfuData", CAE_AfuData_InitClass, CAE_AfuData_TermClass);
+Velk::PAVO::ClassInitializer s_AfuData_interfaces("KZOpen.CAE.AfuData", CAE_AfuData_JournalledInterface(),
+    CAE_AfuData_UnjournalledInterface(), CAE_AfuData_ReplayMethods(), CAE_AfuData_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuHeaderId_file("KZOpen.CAE.AfuHeaderId", CAE_AfuHeaderId_InitClass, CAE_AfuHeaderId_TermClass);
+Velk::PAVO::ClassInitializer s_AfuHeaderId_interfaces("KZOpen.CAE.AfuHeaderId", CAE_AfuHeaderId_JournalledInterface(),
+    CAE_AfuHeaderId_UnjournalledInterface(), CAE_AfuHeaderId_ReplayMethods(), CAE_AfuHeaderId_ReplayMethodCount());
 Velk::PAVO::FileInitializer s_AfuOrdinateHeaderInfo_file("KZOpen.CAE.AfuOrdinateHeaderInfo", CAE_AfuOrdinateHeaderInfo_InitClass, CAE_AfuOrdinateHeaderInfo_TermClass);
 Velk::PAVO::ClassInitializer s_AfuOrdinateHeaderInfo_interfaces("KZOpen.CAE.AfuOrdinateHeaderInfo", CAE_AfuOrdinateHeaderInfo_JournalledInterface(),
     CAE_AfuOrdinateHeaderInfo_UnjournalledInterface(), CAE_AfuOrdinateHeaderInfo_ReplayMethods(), CAE_AfuOrdinateHeaderInfo_ReplayMethodCount());

@@ -1,6 +1,7 @@
-// Test prints of the abscissa, ordinate and z header classes: each getter's
-// value under the snake-case form of its journal name.
+// Test prints of the identification, abscissa, ordinate and z header
+// classes: each getter's value under the snake-case form of its journal name.
 #include "tmlutil/pac/ind/pa_cae_afu_abscissa_header_info_pavo.h"
+#include "tmlutil/pac/ind/pa_cae_afu_header_id_pavo.h"
 #include "tmlutil/pac/ind/pa_cae_afu_ordinate_header_info_pavo.h"
 #include "tmlutil/pac/ind/pa_cae_afu_zheader_info_pavo.h"
 #include "tmlutil/pac/ind/pa_test_print.h"
@@ -41,6 +42,7 @@ void print_string(const char* method, const char* printed, const char* source, P
     });
 }
 
+constexpr const char* kIdSource = "drv/tmlutil/pac/ind/pa_cae_afu_header_id_pavo";
 constexpr const char* kAbsSource = "drv/tmlutil/pac/ind/pa_cae_afu_abscissa_header_info_pavo";
 constexpr const char* kOrdSource = "drv/tmlutil/pac/ind/pa_cae_afu_ordinate_header_info_pavo";
 constexpr const char* kZSource = "drv/tmlutil/pac/ind/pa_cae_afu_zheader_info_pavo";
@@ -94,4 +96,22 @@ void CAE_AfuZHeaderInfo_TestPrint(void* object_reference, const char* name, int 
             print_double("GetTimeValue", "time_value", kZSource, o, PAX_AFU_Z_HEADER_INFO_get_time_value);
             print_double("GetOrderValue", "order_value", kZSource, o, PAX_AFU_Z_HEADER_INFO_get_order_value);
         });
+}
+
+void CAE_AfuHeaderId_TestPrint(void* object_reference, const char* name, int flag) {
+    tml::pa::PrintObjectFrame(object_reference, name, flag, "KZOpen.CAE.AfuHeaderId", "AfuHeaderId", [](void* p) {
+        auto* o = static_cast<TML_AFU_record_id_s*>(p);
+        print_string("GetReference", "reference", kIdSource, o, PAX_AFU_HEADER_ID_get_reference);
+        print_int("GetReferenceId", "reference_id", kIdSource, o, PAX_AFU_HEADER_ID_get_reference_id);
+        print_string("GetResponse", "response", kIdSource, o, PAX_AFU_HEADER_ID_get_response);
+        print_int("GetResponseId", "response_id", kIdSource, o, PAX_AFU_HEADER_ID_get_response_id);
+        print_int("GetLoadCase", "load_case", kIdSource, o, PAX_AFU_HEADER_ID_get_load_case);
+        print_int("GetVersion", "version", kIdSource, o, PAX_AFU_HEADER_ID_get_version);
+        print_int("GetCoordinate", "coordinate", kIdSource, o, PAX_AFU_HEADER_ID_get_coordinate);
+        print_string("GetOwner", "owner", kIdSource, o, PAX_AFU_HEADER_ID_get_owner);
+        print_string("GetIdLine1", "id_line1", kIdSource, o, PAX_AFU_HEADER_ID_get_id_line1);
+        print_string("GetIdLine2", "id_line2", kIdSource, o, PAX_AFU_HEADER_ID_get_id_line2);
+        print_string("GetIdLine3", "id_line3", kIdSource, o, PAX_AFU_HEADER_ID_get_id_line3);
+        print_string("GetIdLine4", "id_line4", kIdSource, o, PAX_AFU_HEADER_ID_get_id_line4);
+    });
 }
