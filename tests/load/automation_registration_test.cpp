@@ -22,6 +22,7 @@ std::vector<std::string> automation_events() {
 // The classes switched on, in the order of their registration.
 const char* const kClasses[] = {"KZOpen.CAE.AfuAbscissaHeaderInfo", "KZOpen.CAE.AfuDataConvertor",
                                 "KZOpen.CAE.AfuData",           "KZOpen.CAE.AfuHeaderId",
+                                "KZOpen.CAE.AfuManager",
                                 "KZOpen.CAE.AfuOrdinateHeaderInfo", "KZOpen.CAE.AfuZHeaderInfo"};
 
 }  // namespace
