@@ -386,6 +386,72 @@ private:
     Kernel kernel_;
 };
 
+// Longest column or row transform of a split whose rows run Bluestein's
+// transform, and of the real split (they run in cache, two lanes at a time).
+constexpr std::size_t kRealColumnMax = 16384;
+
+// Bluestein's transform (see BluesteinPlan) of length n on two lanes: two
+// transforms at once, through a kernel of the 5-smooth length m >= 2n - 1.
+struct LaneBluestein {
+    std::size_t n, m;
+    Kernel kernel;
+    std::vector<double> chirp;     // c_j = exp(-pi i j^2 / n), interleaved
+    std::vector<double> spectrum;  // transform of conj(c) around the circle, / m
+
+    explicit LaneBluestein(std::size_t length)
+        : n(length), m(smooth_length(2 * length - 1)), kernel(m), chirp(2 * length), spectrum(2 * m, 0.0) {
+        const std::size_t two_n = 2 * n;
+        RootTable roots(two_n);
+        std::size_t q = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            roots.get(q, chirp[2 * j], chirp[2 * j + 1]);
+            q += 2 * j + 1;
+            while (q >= two_n) q -= two_n;
+        }
+        double* b = spectrum.data();
+        b[0] = chirp[0];
+        b[1] = -chirp[1];
+        for (std::size_t j = 1; j < n; ++j) {
+            b[2 * j] = b[2 * (m - j)] = chirp[2 * j];
+            b[2 * j + 1] = b[2 * (m - j) + 1] = -chirp[2 * j + 1];
+        }
+        std::vector<double> work(2 * m);
+        run_kernel<double>(kernel, b, work.data());
+        const double scale = 1.0 / double(m);
+        for (double& v : spectrum) v *= scale;
+    }
+
+    // e: 2 m values (interleaved v2d pairs), the first n of them the input;
+    // on return the first n are the transform. work: 2 m values.
+    void run(v2d* e, v2d* work) const {
+        const double* c = chirp.data();
+        for (std::size_t j = 0; j < n; ++j) {
+            const v2d xr = e[2 * j], xi = e[2 * j + 1];
+            const double cr = c[2 * j], ci = c[2 * j + 1];
+            e[2 * j] = xr * cr - xi * ci;
+            e[2 * j + 1] = xr * ci + xi * cr;
+        }
+        for (std::size_t j = n; j < m; ++j) e[2 * j] = e[2 * j + 1] = v2d{0.0, 0.0};
+        run_kernel<v2d>(kernel, e, work);
+        const double* b = spectrum.data();
+        for (std::size_t k = 0; k < m; ++k) {
+            const v2d ar = e[2 * k], ai = e[2 * k + 1];
+            const double br = b[2 * k], bi = b[2 * k + 1];
+            e[2 * k] = ar * br - ai * bi;
+            e[2 * k + 1] = -(ar * bi + ai * br);
+        }
+        run_kernel<v2d>(kernel, e, work);
+        for (std::size_t k = 0; k < n; ++k) {
+            const v2d vr = e[2 * k], vi = -e[2 * k + 1];
+            const double cr = c[2 * k], ci = c[2 * k + 1];
+            e[2 * k] = vr * cr - vi * ci;
+            e[2 * k + 1] = vr * ci + vi * cr;
+        }
+    }
+
+    std::size_t bytes() const { return kernel.bytes() + (chirp.size() + spectrum.size()) * sizeof(double); }
+};
+
 // n = n1 x n2 with input index j = n2 j1 + j2 and output index k = k1 + n1 k2:
 // n2 column transforms of length n1 (over j1), a multiplication by
 // exp(-2 pi i j2 k1 / n), then n1 row transforms of length n2 (over j2),
@@ -395,15 +461,23 @@ private:
 // columns, (block, row, column in block): the column step writes whole
 // blocks and the row step reads eight rows of a block as one piece, leaving
 // a single strided access on each side (the gather of the columns, the
-// transposed write of the rows).
+// transposed write of the rows). A length with a prime factor above the
+// general radix keeps the small primes in n1 and runs the rows through
+// Bluestein's transform on two lanes.
 class SplitPlan final : public ComplexPlan {
 public:
-    SplitPlan(std::size_t n, std::size_t n1) : ComplexPlan(n), n1_(n1), n2_(n / n1), k1_(n1_), k2_(n2_), roots_(n) {}
+    SplitPlan(std::size_t n, std::size_t n1)
+        : ComplexPlan(n), n1_(n1), n2_(n / n1), k1_(n1_),
+          lane_bluestein_(largest_prime_factor(n2_) > kMaxGenericRadix ? new LaneBluestein(n2_) : nullptr),
+          k2_(lane_bluestein_ ? 1 : n2_), roots_(n) {}
 
     void forward(double* x, double* out) const override { run(x, out); }
     void forward_float(const float* x, double*, double* out) const override { run(x, out); }
 
-    std::size_t bytes() const override { return k1_.bytes() + k2_.bytes() + roots_.bytes() + sizeof(*this); }
+    std::size_t bytes() const override {
+        return k1_.bytes() + k2_.bytes() + (lane_bluestein_ ? lane_bluestein_->bytes() : 0) + roots_.bytes() +
+               sizeof(*this);
+    }
 
 private:
     static constexpr std::size_t kGroups = 8;
@@ -413,7 +487,7 @@ private:
     template <class S>
     void run(const S* src, double* out) const {
         const std::size_t n1 = n1_, n2 = n2_, n = size();
-        const std::size_t nmax = std::max(n1, n2);
+        const std::size_t nmax = std::max(n1, lane_bluestein_ ? lane_bluestein_->m : n2);
         const std::size_t blocks = (n2 + kLanes - 1) / kLanes;
         const std::size_t row_doubles = 2 * kLanes;  // one row of a block
         Workspace mid_space(blocks * n1 * row_doubles);
@@ -487,7 +561,13 @@ private:
                     for (std::size_t l = 0; l < width; ++l) zip(a + 2 * l, b + 2 * l, ee[2 * l], ee[2 * l + 1]);
                 }
             }
-            for (std::size_t g = 0; g < groups; ++g) run_kernel<v2d>(k2_, gbuf + g * 2 * nmax, work);
+            for (std::size_t g = 0; g < groups; ++g) {
+                if (lane_bluestein_) {
+                    lane_bluestein_->run(gbuf + g * 2 * nmax, work);
+                } else {
+                    run_kernel<v2d>(k2_, gbuf + g * 2 * nmax, work);
+                }
+            }
             for (std::size_t k2 = 0; k2 < n2; ++k2) {
                 double* o = out + 2 * (r0 + n1 * k2);
                 for (std::size_t g = 0; g < groups; ++g) {
@@ -504,7 +584,9 @@ private:
     }
 
     std::size_t n1_, n2_;
-    Kernel k1_, k2_;
+    Kernel k1_;
+    std::unique_ptr<const LaneBluestein> lane_bluestein_;  // rows of a length with a prime above the radix
+    Kernel k2_;
     RootTable roots_;
 };
 
@@ -600,72 +682,6 @@ std::vector<std::size_t> divisors_of(std::size_t n) {
     extend();
     return divisors;
 }
-
-// Longest column or row transform of the real plan (it runs in cache, two
-// lanes at a time).
-constexpr std::size_t kRealColumnMax = 16384;
-
-// Bluestein's transform (see BluesteinPlan) of length n on two lanes: two
-// transforms at once, through a kernel of the 5-smooth length m >= 2n - 1.
-struct LaneBluestein {
-    std::size_t n, m;
-    Kernel kernel;
-    std::vector<double> chirp;     // c_j = exp(-pi i j^2 / n), interleaved
-    std::vector<double> spectrum;  // transform of conj(c) around the circle, / m
-
-    explicit LaneBluestein(std::size_t length)
-        : n(length), m(smooth_length(2 * length - 1)), kernel(m), chirp(2 * length), spectrum(2 * m, 0.0) {
-        const std::size_t two_n = 2 * n;
-        RootTable roots(two_n);
-        std::size_t q = 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            roots.get(q, chirp[2 * j], chirp[2 * j + 1]);
-            q += 2 * j + 1;
-            while (q >= two_n) q -= two_n;
-        }
-        double* b = spectrum.data();
-        b[0] = chirp[0];
-        b[1] = -chirp[1];
-        for (std::size_t j = 1; j < n; ++j) {
-            b[2 * j] = b[2 * (m - j)] = chirp[2 * j];
-            b[2 * j + 1] = b[2 * (m - j) + 1] = -chirp[2 * j + 1];
-        }
-        std::vector<double> work(2 * m);
-        run_kernel<double>(kernel, b, work.data());
-        const double scale = 1.0 / double(m);
-        for (double& v : spectrum) v *= scale;
-    }
-
-    // e: 2 m values (interleaved v2d pairs), the first n of them the input;
-    // on return the first n are the transform. work: 2 m values.
-    void run(v2d* e, v2d* work) const {
-        const double* c = chirp.data();
-        for (std::size_t j = 0; j < n; ++j) {
-            const v2d xr = e[2 * j], xi = e[2 * j + 1];
-            const double cr = c[2 * j], ci = c[2 * j + 1];
-            e[2 * j] = xr * cr - xi * ci;
-            e[2 * j + 1] = xr * ci + xi * cr;
-        }
-        for (std::size_t j = n; j < m; ++j) e[2 * j] = e[2 * j + 1] = v2d{0.0, 0.0};
-        run_kernel<v2d>(kernel, e, work);
-        const double* b = spectrum.data();
-        for (std::size_t k = 0; k < m; ++k) {
-            const v2d ar = e[2 * k], ai = e[2 * k + 1];
-            const double br = b[2 * k], bi = b[2 * k + 1];
-            e[2 * k] = ar * br - ai * bi;
-            e[2 * k + 1] = -(ar * bi + ai * br);
-        }
-        run_kernel<v2d>(kernel, e, work);
-        for (std::size_t k = 0; k < n; ++k) {
-            const v2d vr = e[2 * k], vi = -e[2 * k + 1];
-            const double cr = c[2 * k], ci = c[2 * k + 1];
-            e[2 * k] = vr * cr - vi * ci;
-            e[2 * k + 1] = vr * ci + vi * cr;
-        }
-    }
-
-    std::size_t bytes() const { return kernel.bytes() + (chirp.size() + spectrum.size()) * sizeof(double); }
-};
 
 // n = n1 x n2 (n odd) with input index j = n2 j1 + j2 and output index
 // k = k1 + n1 k2. The columns (over j1, length n1) are real: two of them go
@@ -863,10 +879,11 @@ private:
     std::shared_ptr<const ComplexPlan> plan_;
 };
 
-// The column length of the real split of odd n: a divisor of the part of n
-// made of primes up to the general radix, as near sqrt(n) as may be; 1 when
-// there is none.
-std::size_t real_column_length(std::size_t n) {
+// The column length of a split of n (the real split of odd n, or the split
+// of a length with a prime factor above the general radix): a divisor of the
+// part of n made of primes up to the general radix, as near sqrt(n) as may
+// be and not n itself; 1 when there is none.
+std::size_t split_column_length(std::size_t n) {
     std::size_t small = 1;
     for (std::size_t p : factorize(n)) {
         if (p <= kMaxGenericRadix) small *= p;
@@ -1034,7 +1051,16 @@ std::size_t largest_prime_factor(std::size_t n) {
 
 std::unique_ptr<ComplexPlan> make_complex_plan(std::size_t n) {
     if (n == 0) throw std::invalid_argument("transform length 0");
-    if (largest_prime_factor(n) > kMaxGenericRadix) return std::make_unique<BluesteinPlan>(n);
+    if (largest_prime_factor(n) > kMaxGenericRadix) {
+        // Columns of the small primes and rows through Bluestein's transform
+        // of the rest, when the rows are short enough to run in cache:
+        // about half the work of Bluestein's transform of the whole length.
+        const std::size_t n1 = split_column_length(n);
+        if (n1 > 1 && smooth_length(2 * (n / n1) - 1) <= 2 * kRealColumnMax) {
+            return std::make_unique<SplitPlan>(n, n1);
+        }
+        return std::make_unique<BluesteinPlan>(n);
+    }
     if (n <= kDirectMax) return std::make_unique<DirectPlan>(n);
     return std::make_unique<SplitPlan>(n, balanced_divisor(n));
 }
@@ -1080,7 +1106,7 @@ std::shared_ptr<const ComplexPlan> complex_plan(std::size_t n) {
 std::shared_ptr<const RealOddPlan> real_odd_plan(std::size_t n) {
     if (n == 0 || n % 2 == 0) throw std::invalid_argument("real odd transform of an even length");
     return std::static_pointer_cast<const RealOddPlan>(cached_plan(2 * n + 1, [n]() -> std::shared_ptr<const CachedPlan> {
-        const std::size_t n1 = real_column_length(n);
+        const std::size_t n1 = split_column_length(n);
         if (n1 == 1) return std::make_shared<RealByComplexPlan>(n);
         return std::make_shared<RealSplitPlan>(n, n1);
     }));
