@@ -4,8 +4,11 @@
 // protocol with which a host shows a working dialog and lets the user
 // cancel, and the record manager: an AFU file created with a few records,
 // listed, one record renamed and copied into another file, and the
-// information listing of the file. The files are written in the working
-// directory.
+// information listing of the file; then the exchange formats: a CSV
+// template and a universal file imported, a record computed from an imported
+// one, and records exported to CSV, MAT, DAC, RPC III and universal files
+// with the user's export options; and the records of a punch file
+// imported. The files are written in the working directory.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +17,12 @@
 #include "kestra/callback.h"
 #include "kestra/error.h"
 #include "kestra/memory.h"
+#include "pavo/testing_option_setting.h"
 #include "tmlutil/tml_afu_listing.h"
 #include "tmlutil/tml_afu_manager.h"
+#include "tmlutil/tml_afu_manager_exchange.h"
+#include "tmlutil/tml_afu_pch.h"
+#include "tmlutil/tml_math_single.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_library.h"
 #include "tmlutil/tml_type_strings.h"
@@ -121,6 +128,104 @@ void records_road() {
     std::printf("  list record: status %d\n", TML_AFU_MANAGER_list_record_information(road, 3, true, "road-frf.txt", 0));
 }
 
+// The second half: records imported from exchange files, one computed, and
+// records exported into each format.
+void exchange_road() {
+    const char* afu = "exchange.afu";
+    std::remove(afu);
+    CALLBACK_add_to_list(TML_LoadAfuFileCBReason(), &reload_view, nullptr);
+
+    // A CSV template as a user writes it: a header and two measured columns.
+    if (FILE* f = std::fopen("measured.csv", "w")) {
+        std::fprintf(f,
+                     "! Two accelerometers, 100 Hz sampling\n"
+                     "%%Record Name%%    drive\n%%Function Type%%  1\n%%Spacing%%        0\n"
+                     "%%Data Format%%    0\n%%Abscissa Type%%  4\n%%Abscissa Unit%%  11\n"
+                     "%%Ordinate Type%%  8\n%%Ordinate Unit%%  24\n"
+                     "# X_Value, front, rear\n");
+        for (int i = 0; i < 200; ++i)
+            std::fprintf(f, "%E, %E, %E\n", 0.01 * i, std::sin(0.3 * i), 0.5 * std::cos(0.3 * i));
+        std::fclose(f);
+    }
+    std::printf("A CSV template and a universal file imported into %s:\n", afu);
+    std::printf("  CSV import: status %d\n", TML_AFU_MANAGER_import_afu_from_csv("measured.csv", afu));
+    // The universal file: the first file's records, as another program
+    // would have written them.
+    std::printf("  universal file of road.afu: status %d\n", TML_AFU_MANAGER_export_afu_to_unv58("road.afu", "road.unv"));
+    std::printf("  universal-file import: status %d\n", TML_AFU_MANAGER_import_afu_from_unv58("road.unv", afu, true));
+
+    std::printf("The front channel doubled into a new record:\n");
+    std::printf("  scale: status %d\n", TML_MATH_SINGLE_scale_record(0, 2.0, 0.0, afu, 1, 0, nullptr, true));
+    list_records(afu);
+
+    // The user's export options, as the host's options class holds them:
+    // time history (option 1), even spacing, real values, time in s and
+    // acceleration in g, with the comment header.
+    pavo::testing::OptionValues options;
+    options.function_type_option = 1;
+    options.spacing = 0;
+    options.data_format = 0;
+    options.abscissa_unit = 11;
+    options.ordinate_unit = 28;
+    options.denominator_unit = 0;
+    options.write_header = true;
+    pavo::testing::SetOptionValues(options);
+    pavo::testing::RegisterOptionSetting(true);
+    std::printf("Records exported (the CSV and MAT files in g):\n");
+    std::printf("  CSV: status %d\n", TML_AFU_MANAGER_export_afu_record_to_csv(afu, 1, "front.csv"));
+    std::printf("  MAT: status %d\n", TML_AFU_MANAGER_export_afu_record_to_mat(afu, 1, "front.mat"));
+    std::printf("  DAC: status %d\n", TML_AFU_MANAGER_export_afu_record_to_dac(afu, 1, "front.dac"));
+    std::printf("  universal file of one record: status %d\n",
+                TML_AFU_MANAGER_export_afu_record_to_unv58(afu, 2, "rear.unv"));
+    std::printf("  RPC III of the file's evenly spaced real time histories: status %d\n",
+                TML_AFU_MANAGER_export_afu_to_rpc(afu, "exchange.rsp"));
+    const int refused = TML_AFU_MANAGER_export_afu_record_to_dac(afu, 4, "psd.dac");
+    std::printf("  a PSD into a DAC file: %d (%s)\n", refused, ERROR_decode(refused));
+    pavo::testing::RegisterOptionSetting(false);
+
+    std::printf("The RPC III file imported back:\n");
+    std::printf("  RPC III import: status %d\n", TML_AFU_MANAGER_import_afu_from_rpc("exchange.rsp", afu));
+    list_records(afu);
+    CALLBACK_remove_from_list(TML_LoadAfuFileCBReason(), &reload_view, nullptr);
+}
+
+// A punch file that a solver wrote: grid point 7's displacements over three
+// time steps, and a damping table.
+void punch_road() {
+    const char* punch = "road.pch";
+    const char* results = "punch.afu";
+    std::remove(results);
+    FILE* f = std::fopen(punch, "w");
+    if (!f) return;
+    const char* lines[] = {
+        "$TITLE   = ROAD TRANSIENT",
+        "$SUBTITLE= EXAMPLE",
+        "$LABEL   = GRID 7",
+        "$DISPLACEMENTS",
+        "$REAL OUTPUT",
+        "$SUBCASE ID =           1",
+        "$POINT ID =           7  IDENTIFIED BY TIME",
+        "    0.000000E+00 G      0.000000E+00      0.000000E+00      0.000000E+00",
+        "-CONT-                  0.000000E+00      0.000000E+00      0.000000E+00",
+        "    1.000000E-03 G      1.500000E-02     -2.000000E-03      4.000000E-01",
+        "-CONT-                  1.000000E-04      0.000000E+00     -3.000000E-04",
+        "    2.000000E-03 G      2.800000E-02     -3.500000E-03      7.500000E-01",
+        "-CONT-                  1.800000E-04      0.000000E+00     -5.600000E-04",
+        "$SUBCASE       1",
+        "$LOAD                  7       3",
+        "                            0.000000E+00        0.000000E+00",
+        "                            1.000000E+01        2.500000E+02",
+    };
+    for (const char* l : lines) std::fprintf(f, "%s\n", l);
+    std::fclose(f);
+
+    std::printf("Records imported from a punch file (the reader's notes go to the info window):\n");
+    const PA_AFU_MANAGER_requested_measure_type kinds[] = {PA_AFU_MANAGER_requested_measure_type_Displacement};
+    const int status = TML_AFU_MANAGER_create_records_from_pch_file(punch, results, kinds, 1);
+    std::printf("  import status %d\n", status);
+    list_records(results);
+}
+
 }  // namespace
 
 int main() {
@@ -139,5 +244,7 @@ int main() {
     std::printf("  cancelled by the user after %d of 1000 steps\n", done);
 
     records_road();
+    exchange_road();
+    punch_road();
     return 0;
 }

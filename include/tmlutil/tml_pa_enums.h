@@ -109,3 +109,27 @@ enum PA_AFU_MATH_OPERATION_srs_to_time_strategy : int {
     PA_AFU_MATH_OPERATION_srs_to_time_strategy_ReverseSineSweep = 2,
     PA_AFU_MATH_OPERATION_srs_to_time_strategy_Combination = 3,
 };
+
+// The interpolation of a record's values (the store's
+// TML_AFU_data_Interpolation_t has the same values).
+enum PA_AFU_DATA_interpolation_type : int {
+    PA_AFU_DATA_interpolation_type_Cubic = 0,
+    PA_AFU_DATA_interpolation_type_Akima = 1,
+    PA_AFU_DATA_interpolation_type_Akima72 = 2,
+    PA_AFU_DATA_interpolation_type_Linear = 3,
+};
+
+// The extrapolation of a record's values (the store's
+// TML_AFU_data_Extrapolation_t has the same values).
+enum PA_AFU_DATA_extrapolation_type : int {
+    PA_AFU_DATA_extrapolation_type_Linear = 0,
+    PA_AFU_DATA_extrapolation_type_Parabolic = 1,
+};
+
+// The measures asked of a punch-file import.
+enum PA_AFU_MANAGER_requested_measure_type : int {
+    PA_AFU_MANAGER_requested_measure_type_Displacement = 0,
+    PA_AFU_MANAGER_requested_measure_type_Velocity = 1,
+    PA_AFU_MANAGER_requested_measure_type_Acceleration = 2,
+    PA_AFU_MANAGER_requested_measure_type_Pressure = 3,
+};

@@ -10,4 +10,9 @@ extern "C" {
 // measure 0 and unit 0 with a note in the error log. Without the data manager
 // the measure and the unit are 0. A null output is skipped.
 TMLUTIL_API void PAUTL_AFU_DATA_convert_from_pa_unit(PA_xy_function_unit unit, int* measure, int* unit_out);
+// The automation unit of a record's measure and unit: the unit itself when
+// the data manager gives `measure` as its measure, otherwise the SI unit of
+// the measure (with a note in the error log when the unit is not 0). Without
+// the data manager, Unknown. A null output is skipped.
+TMLUTIL_API void PAUTL_AFU_DATA_convert_to_pa_unit(int measure, int unit, PA_xy_function_unit* out);
 }

@@ -36,6 +36,7 @@ struct Source {
     std::vector<float> b = {};
     int function_type = 1;
     int abscissa_measure = 17;  // time
+    int abscissa_unit = 0;
     int ordinate_measure = 12;  // acceleration
     int ordinate_variant = 0;
     int ordinate_unit = 24;     // m/s^2
@@ -56,6 +57,7 @@ inline int Write(const std::string& file, const Source& s) {
     h.spacing = s.even ? 1 : 0;
     h.point_count = static_cast<int>(s.x.size());
     h.abscissa_group.data_type = s.abscissa_measure;
+    h.abscissa_unit = s.abscissa_unit;
     h.ordinate_group.data_type = s.ordinate_measure;
     h.ordinate_group.variant = s.ordinate_variant;
     h.ordinate_unit = s.ordinate_unit;

@@ -144,6 +144,25 @@ Exception::Exception(int code, std::string detail) : code_(code), detail_(std::m
 
 void Exception::AddLocation(const char* file, int line) { locations_.emplace_back(file ? file : "?", line); }
 
+void Exception::SetSource(const char* file, int line, int kind) {
+    AddLocation(file, line);
+    kind_ = kind;
+}
+
+void Exception::Rethrow() const { throw *this; }
+
+void Exception::Handle() {
+    handled_ = true;
+    std::string where;
+    for (auto& [file, line] : locations_) where += " at " + file + ":" + std::to_string(line);
+    ERROR_lprintf("%s%s\n", what(), where.c_str());
+}
+
+void Exception::Close(int kind) {
+    kind_ = kind;
+    closed_ = true;
+}
+
 const char* Exception::what() const noexcept {
     try {
         const char* t = ERROR_decode(code_);

@@ -59,11 +59,29 @@ public:
     int Code() const noexcept { return code_; }
     const std::string& Detail() const noexcept { return detail_; }
     void AddLocation(const char* file, int line);
+    // The code, as the automation layer asks it.
+    int askCode() const noexcept { return code_; }
+    // Records where a catch site took the exception and the kind of that site
+    // (0 library code, 2 a journalled automation routine).
+    void SetSource(const char* file, int line, int kind);
+    int Kind() const noexcept { return kind_; }
+    // Throws a copy of this exception again.
+    [[noreturn]] void Rethrow() const;
+    // Reports the exception: writes its text and locations to the error log.
+    void Handle();
+    // Ends the handling at a catch site of the given kind; a handled
+    // exception is closed once.
+    void Close(int kind);
+    bool Handled() const noexcept { return handled_; }
+    bool Closed() const noexcept { return closed_; }
     const std::vector<std::pair<std::string, int>>& Locations() const noexcept { return locations_; }
     const char* what() const noexcept override;
 
 private:
     int code_;
+    int kind_ = 0;
+    bool handled_ = false;
+    bool closed_ = false;
     std::string detail_;
     std::vector<std::pair<std::string, int>> locations_;
     mutable std::string what_;

@@ -54,3 +54,9 @@ struct TML_MATH_dimension_s {
     int temperature;
 };
 TML_MATH_dimension_s TML_MATH_ask_measure_dimensions(int code, int variant);
+
+// Gives the header's record name (slot 2) a result name unique in the output
+// file: through the store with the load flag, through the result-name
+// registry without it (tml_math_record_io.cpp). Returns 0 or the status of
+// the store's name check.
+int TML_MATH_choose_result_name(const char* output_file, bool load_flag, TML_plova_header_s* header);

@@ -51,9 +51,11 @@ char* name_for_new_file(const char* name) {
     return text.to_locale();
 }
 
+}  // namespace
+
 // Gives the header a result name unique in the output file: through the
 // store with the load flag, through the result-name registry without it.
-int choose_result_name(const char* output_file, bool load_flag, TML_plova_header_s* header) {
+int TML_MATH_choose_result_name(const char* output_file, bool load_flag, TML_plova_header_s* header) {
     const char* source_name = header->text_slots[TML_PLOVA_SLOT_RECORD_NAME];
     char* chosen = nullptr;
     int status = 0;
@@ -61,8 +63,8 @@ int choose_result_name(const char* output_file, bool load_flag, TML_plova_header
         if (CFI_ask_file_exist(output_file) != 0) {
             chosen = name_for_new_file(source_name);
         } else {
-            status = TML_AFU_AskValidRecordName(output_file, TML_AFU_ask_file_handle(output_file), source_name,
-                                                &chosen, nullptr);
+            status = TML_AFU_AskValidRecordName(output_file, TML_AFU_ask_file_handle(output_file), source_name, &chosen,
+                                                nullptr);
         }
     } else {
         chosen = MathOperRecNameUtils::GetValidRecordName(output_file, source_name);
@@ -72,8 +74,6 @@ int choose_result_name(const char* output_file, bool load_flag, TML_plova_header
     if (status == 0) STR_copy(owned.get(), TML_PLOVA_TEXT_SLOT_SIZE, header->text_slots[TML_PLOVA_SLOT_RECORD_NAME]);
     return status;
 }
-
-}  // namespace
 
 int TML_MATH_read_source_record(const char* afu_file, int index, const char* output_file, int output_type,
                                 TML_plova_header_s* header, int* spacing, int* data_format, int* count,
@@ -98,7 +98,7 @@ int TML_MATH_read_source_record(const char* afu_file, int index, const char* out
         *data_format = format;
 
         if (make_name && output_type != PA_AFU_MATH_OPERATION_output_type_Overwrite) {
-            if ((status = choose_result_name(output_file, load_flag, header))) return status;
+            if ((status = TML_MATH_choose_result_name(output_file, load_flag, header))) return status;
         }
 
         *real_parts = new_floats(n);
@@ -181,8 +181,10 @@ int TML_MATH_write_result_record(const char* output_file, TML_plova_header_s* he
                                        load_flag);
         }
         if (status == 0) {
-            if (load_flag) TML_AFU_load_file(output_file);
-            else MathOperRecNameUtils::AddRecordName(output_file, header->text_slots[TML_PLOVA_SLOT_RECORD_NAME]);
+            if (load_flag)
+                TML_AFU_load_file(output_file);
+            else
+                MathOperRecNameUtils::AddRecordName(output_file, header->text_slots[TML_PLOVA_SLOT_RECORD_NAME]);
         }
         return status;
     } catch (const std::exception& e) {

@@ -1,5 +1,5 @@
-// Unit conversion of the automation layer: an automation unit code to the
-// measure and unit an AFU record holds.
+// Unit conversion of the automation layer: between an automation unit code
+// and the measure and unit an AFU record holds.
 #include "kestra/error.h"
 #include "kestra/l10n.h"
 #include "tmlutil/no/ind/tml_host_interfaces.h"
@@ -39,4 +39,27 @@ extern "C" void PAUTL_AFU_DATA_convert_from_pa_unit(PA_xy_function_unit unit, in
     }
     if (measure) *measure = m;
     if (unit_out) *unit_out = u;
+}
+
+extern "C" void PAUTL_AFU_DATA_convert_to_pa_unit(int measure, int unit, PA_xy_function_unit* out) {
+    if (!out) return;
+    Velk::TmlUtil::ILibCraka* data_manager = tml::AskDataManager();
+    if (!data_manager) {
+        *out = PA_xy_function_unit_Unknown;
+        return;
+    }
+    if (data_manager->AskMeasureOfUnit(unit) == measure) {
+        *out = static_cast<PA_xy_function_unit>(unit);
+        return;
+    }
+    if (unit != 0) {
+        ERROR_note(ERROR_ORIGIN, "%s",
+                   Velk::System::L10N::Localize(
+                       kSource, "UnmatchedUnit",
+                       "The input measure type and unit type are not matched,\ncould not locate a "
+                       "PA_xy_function_unit according to the input.\nThe SI unit of the input measure type is "
+                       "returned.",
+                       "Convert Unit"));
+    }
+    *out = static_cast<PA_xy_function_unit>(data_manager->AskUnitOfMeasure(measure, PA_xy_function_unit_system_Si));
 }

@@ -1,0 +1,274 @@
+// The two-record operation: the sum, difference, product, product with the
+// conjugate or quotient of two records, point by point, written as a new
+// record (or over the first) with the measure of the result composed from
+// the two operands.
+#include <exception>
+
+#include "kestra/error.h"
+#include "kestra/memory.h"
+#include "tml_math_internal.h"
+#include "tml_math_multi_records.h"
+#include "tmlutil/tml_error_codes.h"
+#include "tmlutil/tml_math_multi.h"
+#include "tmlutil/tml_pa_enums.h"
+
+namespace {
+
+constexpr const char* kMultiSource = "src/tmlutil/mathoperation/ind/tml_math_multi";
+
+bool null_arrays(int n, const float* a, const float* b, const float* c, const float* d) {
+    return !a || !b || !c || !d || n < 1;
+}
+
+}  // namespace
+
+int TML_MATH_data_point_add(int n, float* re1, float* im1, const float* re2, const float* im2) {
+    if (null_arrays(n, re1, im1, re2, im2)) return TML_ERR_NullValue;
+    for (int i = 0; i < n; ++i) {
+        re1[i] += re2[i];
+        im1[i] += im2[i];
+    }
+    return 0;
+}
+
+int TML_MATH_data_point_subtract(int n, float* re1, float* im1, const float* re2, const float* im2) {
+    if (null_arrays(n, re1, im1, re2, im2)) return TML_ERR_NullValue;
+    for (int i = 0; i < n; ++i) {
+        re1[i] -= re2[i];
+        im1[i] -= im2[i];
+    }
+    return 0;
+}
+
+int TML_MATH_data_point_multiply(int n, float* re1, float* im1, const float* re2, const float* im2) {
+    if (null_arrays(n, re1, im1, re2, im2)) return TML_ERR_NullValue;
+    for (int i = 0; i < n; ++i) {
+        const float a = re1[i], b = im1[i], c = re2[i], d = im2[i];
+        re1[i] = a * c - b * d;
+        im1[i] = a * d + b * c;
+    }
+    return 0;
+}
+
+int TML_MATH_data_point_conjugate_multiply(int n, float* re1, float* im1, const float* re2, const float* im2) {
+    if (null_arrays(n, re1, im1, re2, im2)) return TML_ERR_NullValue;
+    for (int i = 0; i < n; ++i) {
+        const float a = re1[i], b = im1[i], c = re2[i], d = im2[i];
+        re1[i] = a * c + b * d;
+        im1[i] = b * c - a * d;
+    }
+    return 0;
+}
+
+// In double, the squares of single-precision parts neither overflow nor
+// vanish, so every non-zero divisor divides.
+int TML_MATH_data_point_divide(int n, float* re1, float* im1, const float* re2, const float* im2) {
+    if (null_arrays(n, re1, im1, re2, im2)) return TML_ERR_NullValue;
+    for (int i = 0; i < n; ++i) {
+        const double a = re1[i], b = im1[i], c = re2[i], d = im2[i];
+        const double m = c * c + d * d;
+        if (m == 0.0) {
+            re1[i] = 0.0f;
+            im1[i] = 0.0f;
+            continue;
+        }
+        re1[i] = static_cast<float>((a * c + b * d) / m);
+        im1[i] = static_cast<float>((b * c - a * d) / m);
+    }
+    return 0;
+}
+
+// ---- measures of products and quotients ----------------------------------------------
+
+namespace {
+
+enum : int { kNone = 0, kGeneral = 1, kUnitlessScalar = 32 };
+
+int squared_variant(int v) { return v == 0 ? 2 : v == 1 ? 3 : v; }
+
+TML_MATH_dimension_s group_dimension(const TML_plova_measure_group_s& g) {
+    if (g.data_type == kGeneral) return {g.length_exponent, g.force_exponent, g.temperature_exponent};
+    if (g.data_type == kNone) return {0, 0, 0};
+    return TML_MATH_ask_measure_dimensions(g.data_type, g.variant);
+}
+
+TML_MATH_dimension_s record_dimension(const TML_plova_header_s& h) {
+    const TML_MATH_dimension_s n = group_dimension(h.ordinate_group), d = group_dimension(h.denominator_group);
+    return {n.length - d.length, n.force - d.force, n.temperature - d.temperature};
+}
+
+// The general measure of a dimension: non-negative exponents over negative
+// ones, without units.
+void store_general(TML_plova_header_s& a, const int e[3]) {
+    TML_plova_measure_group_s& n = a.ordinate_group;
+    TML_plova_measure_group_s& d = a.denominator_group;
+    int* nf[3] = {&n.length_exponent, &n.force_exponent, &n.temperature_exponent};
+    int* df[3] = {&d.length_exponent, &d.force_exponent, &d.temperature_exponent};
+    bool negative = false;
+    for (int k = 0; k < 3; ++k) {
+        *nf[k] = e[k] >= 0 ? e[k] : 0;
+        *df[k] = e[k] >= 0 ? 0 : -e[k];
+        negative = negative || e[k] < 0;
+    }
+    n.data_type = kGeneral;
+    n.variant = 0;
+    d.variant = 0;
+    d.data_type = negative ? kGeneral : kNone;
+    a.ordinate_unit = 0;
+    a.denominator_unit = 0;
+}
+
+void compose(TML_plova_header_s& a, const TML_plova_header_s& b, int sign) {
+    const TML_MATH_dimension_s da = record_dimension(a), db = record_dimension(b);
+    const int e[3] = {da.length + sign * db.length, da.force + sign * db.force, da.temperature + sign * db.temperature};
+    store_general(a, e);
+}
+
+bool is_unitless(const TML_plova_header_s& b) {
+    return b.ordinate_group.data_type == kUnitlessScalar && b.denominator_group.data_type == kNone;
+}
+
+bool in(int v, std::initializer_list<int> list) {
+    for (int x : list)
+        if (x == v) return true;
+    return false;
+}
+
+// A square over its base: (2 over 0) or (3 over 1).
+bool square_over_base(int top, int bottom) { return (top == 2 && bottom == 0) || (top == 3 && bottom == 1); }
+int base_of_square(int v) { return v == 2 ? 0 : 1; }
+
+}  // namespace
+
+void TML_MATH_set_multiply_result_measure(TML_plova_header_s* a, const TML_plova_header_s* b) {
+    if (!a || !b || is_unitless(*b)) return;
+    TML_plova_measure_group_s& an = a->ordinate_group;
+    TML_plova_measure_group_s& ad = a->denominator_group;
+    const TML_plova_measure_group_s& bn = b->ordinate_group;
+    const TML_plova_measure_group_s& bd = b->denominator_group;
+    if (ad.data_type == bd.data_type && ad.variant == bd.variant && an.data_type == bn.data_type &&
+        an.variant == bn.variant) {
+        if (ad.data_type == kNone && an.data_type > kGeneral && an.variant < 2) {
+            an.variant = squared_variant(an.variant);
+            return;
+        }
+        if (ad.data_type > kGeneral && an.variant < 2 && ad.variant < 2) {
+            an.variant = squared_variant(an.variant);
+            ad.variant = squared_variant(ad.variant);
+            return;
+        }
+    }
+    compose(*a, *b, 1);
+}
+
+void TML_MATH_set_divide_result_measure(TML_plova_header_s* a, const TML_plova_header_s* b) {
+    if (!a || !b || is_unitless(*b)) return;
+    TML_plova_measure_group_s& an = a->ordinate_group;
+    TML_plova_measure_group_s& ad = a->denominator_group;
+    const TML_plova_measure_group_s& bn = b->ordinate_group;
+    const TML_plova_measure_group_s& bd = b->denominator_group;
+    // A response spectrum over a force spectrum is a frequency response.
+    const bool response = (in(an.data_type, {8, 11, 12}) && an.variant < 2 && an.variant >= 0) ||
+                          (in(an.data_type, {2, 3, 9, 13, 26, 29, 30}) && an.variant == 0);
+    if (a->function_type == 12 && b->function_type == 12 && ad.data_type == kNone && bd.data_type == kNone &&
+        response && in(bn.data_type, {9, 13, 26}) && bn.variant == 0) {
+        a->function_type = 4;
+        ad = bn;
+        a->denominator_unit = b->ordinate_unit;
+        return;
+    }
+    if (ad.data_type == bd.data_type) {
+        if (ad.data_type == kNone && an.data_type > kGeneral && bn.data_type > kGeneral) {
+            if (an.data_type == bn.data_type && square_over_base(an.variant, bn.variant)) {
+                an.variant = base_of_square(an.variant);
+            } else {
+                ad.data_type = bn.data_type;
+                ad.variant = bn.variant;
+                a->denominator_unit = b->ordinate_unit;
+            }
+            return;
+        }
+        if (ad.data_type > kGeneral && an.data_type == bn.data_type && square_over_base(an.variant, bn.variant) &&
+            square_over_base(ad.variant, bd.variant)) {
+            an.variant = base_of_square(an.variant);
+            ad.variant = base_of_square(ad.variant);
+            return;
+        }
+    }
+    compose(*a, *b, -1);
+}
+
+// ---- the operation ---------------------------------------------------------------------
+
+namespace {
+
+int operate(int operation, const char* file1, int record1, const char* file2, int record2, int output_type,
+            const char* output_file_arg, bool load) {
+    Velk::Memory::ScopedSMArray<char> output_file(
+        SM_string_copy(output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile ? output_file_arg : file1));
+    if (int status = TML_MATH_check_multi_records(operation, file1, record1, file2, record2)) return status;
+    TML_MATH_stored_record_s first, second;
+    if (int status = TML_MATH_read_stored_record(file1, record1, &first)) return status;
+    TML_plova_header_s& result = first.header;
+    if (int status = TML_MATH_read_stored_header(file2, record2, &second.header)) return status;
+    if (output_type != PA_AFU_MATH_OPERATION_output_type_Overwrite) {
+        if (int status = TML_MATH_choose_result_name(output_file.get(), load, &result)) return status;
+    }
+    const int n = first.count;
+    TML_MATH_floats re1, im1, re2, im2;
+    TML_MATH_ask_value_form(first, n, &re1, &im1);
+    if (int status = TML_MATH_read_stored_record(file2, record2, &second)) return status;
+    if (second.count != n) return TML_ERR_IncompatibleAbscissaDataPoints;
+    TML_MATH_ask_value_form(second, n, &re2, &im2);
+    TML_MATH_convert_to_units_of(second.header, result, &re2, &im2);
+
+    int format = first.format;
+    if (format == 0) {
+        result.data_type = second.header.data_type;
+        format = result.data_type == 5 ? 1 : result.data_type == 7 ? 2 : 0;
+    }
+    switch (operation) {
+        case PA_AFU_MATH_OPERATION_multi_type_Add:
+            TML_MATH_data_point_add(n, re1.data(), im1.data(), re2.data(), im2.data());
+            break;
+        case PA_AFU_MATH_OPERATION_multi_type_Subtract:
+            TML_MATH_data_point_subtract(n, re1.data(), im1.data(), re2.data(), im2.data());
+            break;
+        case PA_AFU_MATH_OPERATION_multi_type_Multiple:
+            TML_MATH_data_point_multiply(n, re1.data(), im1.data(), re2.data(), im2.data());
+            TML_MATH_set_multiply_result_measure(&result, &second.header);
+            break;
+        case PA_AFU_MATH_OPERATION_multi_type_Conjugate:
+            TML_MATH_data_point_conjugate_multiply(n, re1.data(), im1.data(), re2.data(), im2.data());
+            TML_MATH_set_multiply_result_measure(&result, &second.header);
+            break;
+        case PA_AFU_MATH_OPERATION_multi_type_Divide:
+            TML_MATH_data_point_divide(n, re1.data(), im1.data(), re2.data(), im2.data());
+            TML_MATH_set_divide_result_measure(&result, &second.header);
+            break;
+        default: return TML_ERR_InvalidOptionForMultMath;
+    }
+    const TML_MATH_floats values = TML_MATH_pack_values(format, re1, im1);
+    return TML_MATH_write_operation_result(output_file.get(), record1, output_type, &result, first.x, values, n, format,
+                                           load);
+}
+
+}  // namespace
+
+extern "C" int TML_MATH_MULTI_operate_records(int operation, const char* file1, int record1, const char* file2,
+                                              int record2, int output_type, const char* output_file, bool load) {
+    if (!file1 || record1 < 1 || !file2 || record2 < 1) return TML_ERR_NullValue;
+    if (static_cast<unsigned>(output_type) > PA_AFU_MATH_OPERATION_output_type_OtherFile)
+        return TML_ERR_InvalidOutputFileType;
+    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
+    if (static_cast<unsigned>(operation) > PA_AFU_MATH_OPERATION_multi_type_Divide)
+        return TML_ERR_InvalidOptionForMultMath;
+    try {
+        return operate(operation, file1, record1, file2, record2, output_type, output_file, load);
+    } catch (Velk::Error::Exception& e) {
+        e.AddLocation(kMultiSource, __LINE__);
+        return e.Code();
+    } catch (const std::exception& e) {
+        return Velk::Error::Severe::Convert(e, kMultiSource, __LINE__).Code();
+    }
+}

@@ -1,0 +1,312 @@
+// The binding frame: lazy class initialisation, journalled and unjournalled
+// interfaces, exceptions at journalled routines and entry points, the
+// journal lines and their replay.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kestra/error.h"
+#include "kestra/memory.h"
+#include "kestra/testing.h"
+#include "pavo/pavo.h"
+#include "pavo/testing.h"
+#include "tmlutil/pa_cae_afu_abscissa_header_info.h"
+#include "tmlutil/pa_cae_afu_ordinate_header_info.h"
+#include "tmlutil/pa_cae_afu_zheader_info.h"
+#include "tmlutil/pac/ind/pa_binding_frame.h"
+#include "tmlutil/tml_pa_objects.h"
+
+namespace {
+
+int count_events(const std::string& event) {
+    int n = 0;
+    for (auto& e : pavo::testing::Events()) n += e == event;
+    return n;
+}
+
+struct JournalCapture {
+    JournalCapture() {
+        pavo::testing::ResetVariables();
+        pavo::testing::ClearJournal();
+        pavo::testing::CaptureJournal(true);
+    }
+    ~JournalCapture() {
+        pavo::testing::CaptureJournal(false);
+        pavo::testing::ClearJournal();
+        pavo::testing::ResetVariables();
+    }
+};
+
+}  // namespace
+
+TEST(AutomationFrame, FirstCallInitialisesTheClassOnce) {
+    // Each class is created at its first journalled call and only then.
+    int before = count_events("create class: KZOpen.CAE.AfuOrdinateHeaderInfo");
+    EXPECT_LE(before, 1);
+    int v = 0;
+    EXPECT_EQ(XPA_AFU_ORDINATE_HEADER_INFO_get_data_format(nullptr, &v), 3520011);
+    EXPECT_EQ(XPA_AFU_ORDINATE_HEADER_INFO_get_data_format(nullptr, &v), 3520011);
+    EXPECT_EQ(count_events("create class: KZOpen.CAE.AfuOrdinateHeaderInfo"), 1);
+    EXPECT_TRUE(pavo::testing::ClassExists("KZOpen.CAE.AfuOrdinateHeaderInfo"));
+    EXPECT_EQ(pavo::testing::ClassBase("KZOpen.CAE.AfuOrdinateHeaderInfo"), "KZOpen.TransientObject");
+
+    // The z class initialises the shared enumerations first, once.
+    EXPECT_EQ(XPA_AFU_Z_HEADER_INFO_get_unit(nullptr, nullptr), 3520011);
+    EXPECT_EQ(count_events("file initialised: KZOpen.CAE_XYFunctionDataTypes"), 1);
+    EXPECT_EQ(pavo::testing::EnumMembers("KZOpen.CAE.XyFunctionUnit").size(), 317u);
+    EXPECT_EQ(XPA_AFU_Z_HEADER_INFO_get_unit(nullptr, nullptr), 3520011);
+    EXPECT_EQ(pavo::testing::EnumMembers("KZOpen.CAE.XyFunctionUnit").size(), 317u);
+}
+
+TEST(AutomationFrame, InterfacesCarryIdentityValuesAndTheSameStatuses) {
+    struct Case {
+        const char* path;
+        std::uint32_t identity;
+    } cases[] = {
+        {"KZOpen.CAE.AfuAbscissaHeaderInfo", 0x6fd4ce90},
+        {"KZOpen.CAE.AfuOrdinateHeaderInfo", 0x657d48df},
+        {"KZOpen.CAE.AfuZHeaderInfo", 0x75a2c112},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto* j = Velk::PAVO::ClassInitializer::GetJournalledInterface(c.path);
+        auto* u = Velk::PAVO::ClassInitializer::GetUnjournalledInterface(c.path);
+        ASSERT_NE(j, nullptr);
+        ASSERT_NE(u, nullptr);
+        EXPECT_NE(j, u);
+        EXPECT_EQ(j->InterfaceIdentity(), c.identity);
+        EXPECT_EQ(u->InterfaceIdentity(), c.identity);
+    }
+
+    JournalCapture capture;
+    auto* j = static_cast<CAE_AfuAbscissaHeaderInfo_Interface*>(
+        Velk::PAVO::ClassInitializer::GetJournalledInterface("KZOpen.CAE.AfuAbscissaHeaderInfo"));
+    auto* u = static_cast<CAE_AfuAbscissaHeaderInfo_Interface*>(
+        Velk::PAVO::ClassInitializer::GetUnjournalledInterface("KZOpen.CAE.AfuAbscissaHeaderInfo"));
+    TML_AFU_record_abs_s* a = nullptr;
+    ASSERT_EQ(PAUTL_AFU_ABSCISSA_HEADER_INFO__new(&a), 0);
+    pavo::testing::NameObject(a, "abscissa", "KZOpen.CAE.AfuAbscissaHeaderInfo");
+
+    EXPECT_EQ(u->SetSpacing(a, 1), 0);
+    EXPECT_EQ(u->SetSpacing(nullptr, 1), 3520011);
+    int spacing = -1;
+    EXPECT_EQ(u->GetSpacing(a, &spacing), 0);
+    EXPECT_EQ(spacing, 1);
+    EXPECT_TRUE(pavo::testing::JournalLines().empty());
+
+    EXPECT_EQ(j->SetSpacing(a, 2), 0);
+    EXPECT_EQ(j->SetSpacing(nullptr, 2), 3520011);
+    EXPECT_EQ(j->GetSpacing(a, &spacing), 0);
+    EXPECT_EQ(spacing, 2);
+    EXPECT_EQ(j->DisposeFunction()(nullptr), 3520011);
+    EXPECT_EQ(j->Dispose(a), 0);
+    std::vector<std::string> expected = {
+        "abscissa.Spacing = 2;",
+        "null.Spacing = 2; // on null KZOpen.CAE.AfuAbscissaHeaderInfo; status 3520011",
+        "var spacing1 = abscissa.Spacing;",
+        "null.Dispose(); // on null KZOpen.CAE.AfuAbscissaHeaderInfo; status 3520011",
+        "abscissa.Dispose();",
+    };
+    EXPECT_EQ(pavo::testing::JournalLines(), expected);
+    // The unjournalled dispose function releases without a journal line.
+    TML_AFU_record_abs_s* b = nullptr;
+    ASSERT_EQ(PAUTL_AFU_ABSCISSA_HEADER_INFO__new(&b), 0);
+    EXPECT_EQ(u->DisposeFunction()(b), 0);
+    EXPECT_EQ(pavo::testing::JournalLines().size(), expected.size());
+}
+
+TEST(AutomationFrame, JournalLinesWriteArgumentsByValue) {
+    JournalCapture capture;
+    TML_AFU_record_ord_s* o = nullptr;
+    TML_AFU_record_z_s* z = nullptr;
+    ASSERT_EQ(PAUTL_AFU_ORDINATE_HEADER_INFO__new(&o), 0);
+    ASSERT_EQ(PAUTL_AFU_Z_HEADER_INFO__new(&z), 0);
+    pavo::testing::NameObject(o, "ordinate", "KZOpen.CAE.AfuOrdinateHeaderInfo");
+    pavo::testing::NameObject(z, "zInfo", "KZOpen.CAE.AfuZHeaderInfo");
+
+    EXPECT_EQ(XPA_AFU_ORDINATE_HEADER_INFO_set_axis_label(o, "a \"b\"\\\n\x01"), 0);
+    EXPECT_EQ(XPA_AFU_ORDINATE_HEADER_INFO_set_unit_label(o, nullptr), 0);
+    EXPECT_EQ(XPA_AFU_ORDINATE_HEADER_INFO_set_damping(o, 0.1), 0);
+    EXPECT_EQ(XPA_AFU_ORDINATE_HEADER_INFO_set_real_scale(o, 2.0), 0);
+    EXPECT_EQ(XPA_AFU_ORDINATE_HEADER_INFO_set_imaginary_scale(o, -1e300), 0);
+    EXPECT_EQ(XPA_AFU_Z_HEADER_INFO_set_unit(z, PA_xy_function_unit_DisplacementCm), 0);
+    EXPECT_EQ(XPA_AFU_Z_HEADER_INFO_set_unit(z, static_cast<PA_xy_function_unit>(999)), 0);
+    PA_xy_function_unit unit;
+    EXPECT_EQ(XPA_AFU_Z_HEADER_INFO_get_unit(z, &unit), 0);
+    std::vector<std::string> expected = {
+        "ordinate.AxisLabel = \"a \\\"b\\\"\\\\\\n\\u0001\";",
+        "ordinate.UnitLabel = null;",
+        "ordinate.Damping = 0.10000000000000001;",
+        "ordinate.RealScale = 2.0;",
+        "ordinate.ImaginaryScale = -1.0000000000000001e+300;",
+        "zInfo.Unit = KZOpen.CAE.XyFunctionUnit.DisplacementCm;",
+        "zInfo.Unit = 999;",
+        "var unit1 = zInfo.Unit;",
+    };
+    EXPECT_EQ(pavo::testing::JournalLines(), expected);
+    SM_free(o);
+    SM_free(z);
+}
+
+TEST(AutomationFrame, JournalReplaysToTheSameJournal) {
+    // A script of header-class calls, journalled, replayed on fresh objects
+    // and journalled again: the two journals are the same line by line, and
+    // the replayed objects hold the same values.
+    TML_AFU_record_abs_s* a = nullptr;
+    TML_AFU_record_ord_s* o = nullptr;
+    TML_AFU_record_z_s* z = nullptr;
+    auto make = [&] {
+        PAUTL_AFU_ABSCISSA_HEADER_INFO__new(&a);
+        PAUTL_AFU_ORDINATE_HEADER_INFO__new(&o);
+        PAUTL_AFU_Z_HEADER_INFO__new(&z);
+        pavo::testing::NameObject(a, "abscissa", "KZOpen.CAE.AfuAbscissaHeaderInfo");
+        pavo::testing::NameObject(o, "ordinate", "KZOpen.CAE.AfuOrdinateHeaderInfo");
+        pavo::testing::NameObject(z, "zInfo", "KZOpen.CAE.AfuZHeaderInfo");
+    };
+    std::string first;
+    TML_AFU_record_abs_s a1{};
+    TML_AFU_record_ord_s o1{};
+    TML_AFU_record_z_s z1{};
+    {
+        JournalCapture capture;
+        make();
+        char* text = nullptr;
+        double d = 0;
+        int i = 0;
+        PA_xy_function_unit u;
+        XPA_AFU_ABSCISSA_HEADER_INFO_set_spacing(a, 1);
+        XPA_AFU_ABSCISSA_HEADER_INFO_set_axis_label(a, "Frequency with a long name");
+        XPA_AFU_ABSCISSA_HEADER_INFO_set_unit_label(a, "Hz");
+        XPA_AFU_ABSCISSA_HEADER_INFO_set_real_offset(a, 0.1 + 0.2);
+        XPA_AFU_ABSCISSA_HEADER_INFO_set_real_scale(a, 1.0 / 3.0);
+        XPA_AFU_ABSCISSA_HEADER_INFO_get_axis_label(a, &text);
+        SM_free(text);
+        XPA_AFU_ABSCISSA_HEADER_INFO_get_spacing(a, &i);
+        XPA_AFU_ORDINATE_HEADER_INFO_set_data_format(o, 2);
+        XPA_AFU_ORDINATE_HEADER_INFO_set_real_offset(o, -0.0);
+        XPA_AFU_ORDINATE_HEADER_INFO_set_imaginary_offset(o, 5e-324);
+        XPA_AFU_ORDINATE_HEADER_INFO_set_imaginary_scale(o, 7.25);
+        XPA_AFU_ORDINATE_HEADER_INFO_set_damping(o, 0.02);
+        XPA_AFU_ORDINATE_HEADER_INFO_set_axis_label(o, "Acc\xc3\xa9l\xc3\xa9ration \"g\"");
+        XPA_AFU_ORDINATE_HEADER_INFO_get_damping(o, &d);
+        XPA_AFU_ORDINATE_HEADER_INFO_set_real_scale(nullptr, 1.0);
+        XPA_AFU_Z_HEADER_INFO_set_unit(z, PA_xy_function_unit_RpmRpm);
+        XPA_AFU_Z_HEADER_INFO_set_rpm_value(z, 1500.5);
+        XPA_AFU_Z_HEADER_INFO_set_time_value(z, 1e-9);
+        XPA_AFU_Z_HEADER_INFO_set_order_value(z, 2.0);
+        XPA_AFU_Z_HEADER_INFO_set_general_value(z, -3.0);
+        XPA_AFU_Z_HEADER_INFO_get_unit(z, &u);
+        first = pavo::testing::JournalText();
+        a1 = *a;
+        o1 = *o;
+        z1 = *z;
+        XPA_AFU_ABSCISSA_HEADER_INFO_dispose(a);
+        XPA_AFU_ORDINATE_HEADER_INFO_dispose(o);
+        XPA_AFU_Z_HEADER_INFO_dispose(z);
+    }
+    ASSERT_EQ(std::count(first.begin(), first.end(), '\n'), 21);
+    {
+        JournalCapture capture;
+        make();
+        EXPECT_EQ(pavo::testing::ReplayText(first), 0);
+        EXPECT_EQ(pavo::testing::JournalText(), first);
+        EXPECT_EQ(std::memcmp(a, &a1, sizeof a1), 0);
+        EXPECT_EQ(std::memcmp(o, &o1, sizeof o1), 0);
+        EXPECT_EQ(std::memcmp(z, &z1, sizeof z1), 0);
+        SM_free(a);
+        SM_free(o);
+        SM_free(z);
+    }
+}
+
+TEST(AutomationFrame, ReplayRefusesLinesItCannotRun) {
+    JournalCapture capture;
+    const char* lines[] = {
+        "nobody.Spacing = 2;",                                   // unknown variable
+        "KZOpen.CAE.Nothing.Do();",                              // unknown class
+        "null.Spacing = \"text\"; // on null KZOpen.CAE.AfuAbscissaHeaderInfo",  // wrong kind
+        "null.Spacing = 2",                                      // no end
+        "null.Spacing = 2; // on null KZOpen.CAE.AfuAbscissaHeaderInfo",  // status differs: 3520011
+        "null.AxisLabel = \"unterminated; // on null KZOpen.CAE.AfuAbscissaHeaderInfo",
+    };
+    for (const char* l : lines) EXPECT_EQ(pavo::testing::ReplayText(l), 1) << l;
+    EXPECT_EQ(pavo::testing::ReplayText("// a comment\n\n"), 0);
+}
+
+namespace {
+
+// A journalled call as the drivers make it, with an exception inside.
+int throwing_routine(bool host_exception) {
+    int status = 0;
+    try {
+        PAVO_start_call(PAVO_lookup_or_create_class("KZOpen.CAE.AfuAbscissaHeaderInfo"), "Throw", nullptr);
+        PAVO_this_implicit();
+        PAVO_end_of_arguments();
+        if (host_exception) throw Velk::Error::Exception(3802601);
+        throw std::runtime_error("boom");
+    } catch (const std::exception&) {
+        status = PA_journalled_routine_exception("drv/tmlutil/pac/ind/test", __LINE__);
+    }
+    PAVO_end_call(status);
+    return status;
+}
+
+}  // namespace
+
+TEST(AutomationFrame, ExceptionsBecomeStatusesOrPassOn) {
+    JournalCapture capture;
+    kestra::testing::CaptureErrorLog(true);
+    EXPECT_EQ(throwing_routine(true), 3802601);
+    EXPECT_EQ(throwing_routine(false), KESTRA_ERR_STD_EXCEPTION);
+    EXPECT_EQ(pavo::testing::JournalLines().size(), 2u);
+    EXPECT_EQ(pavo::testing::OpenCallCount(), 0);
+    // Handled codes above 65 are reported to the error log.
+    EXPECT_EQ(kestra::testing::ErrorLogLines().size(), 2u);
+
+    pavo::testing::SetPassOnExceptions(true);
+    try {
+        throwing_routine(true);
+        ADD_FAILURE() << "not passed on";
+    } catch (const Velk::Error::Exception& e) {
+        EXPECT_EQ(e.askCode(), 3802601);
+        EXPECT_EQ(e.Kind(), 2);
+        ASSERT_FALSE(e.Locations().empty());
+        EXPECT_EQ(e.Locations().back().first, "drv/tmlutil/pac/ind/test");
+    }
+    // The standard exception passes on converted.
+    try {
+        throwing_routine(false);
+        ADD_FAILURE() << "not passed on";
+    } catch (const Velk::Error::Exception& e) {
+        EXPECT_EQ(e.askCode(), KESTRA_ERR_STD_EXCEPTION);
+    }
+    pavo::testing::SetPassOnExceptions(false);
+    // A passed-on call is not ended: no line, nothing left open.
+    EXPECT_EQ(pavo::testing::JournalLines().size(), 2u);
+    EXPECT_EQ(pavo::testing::OpenCallCount(), 0);
+
+    // At an entry point the fault filter decides: passed on by default, 65
+    // when it takes C++ exceptions.
+    auto entry = [] { return Velk::PAVO::GuardedEntry([] { return throwing_routine(true); }); };
+    pavo::testing::SetPassOnExceptions(true);
+    EXPECT_THROW(entry(), Velk::Error::Exception);
+    pavo::testing::SetTrapExceptionsAtEntry(true);
+    EXPECT_EQ(entry(), 65);
+    pavo::testing::SetTrapExceptionsAtEntry(false);
+    pavo::testing::SetPassOnExceptions(false);
+    EXPECT_EQ(pavo::testing::OpenCallCount(), 0);
+    kestra::testing::CaptureErrorLog(false);
+    kestra::testing::ClearErrorLog();
+}
+
+TEST(AutomationFrame, EntryPointsOpenWithTheEntryHook) {
+    int before = pavo::testing::EnterCount();
+    int v;
+    XPA_AFU_ABSCISSA_HEADER_INFO_get_spacing(nullptr, &v);
+    XPA_AFU_Z_HEADER_INFO_dispose(nullptr);
+    EXPECT_EQ(pavo::testing::EnterCount(), before + 2);
+}
