@@ -830,6 +830,146 @@ public:
         }
     }
 
+    // The inverse as the forward transform of the conjugated Hermitian
+    // spectrum Y (Y_k = conj X_k), split the other way round: k = n2 k1 + k2
+    // and j = j1 + n1 j2. Columns k2 (over k1, length n1) are needed only
+    // for k2 = 0 .. (n2 - 1)/2: after the multiplication by
+    // exp(-2 pi i k2 j1 / n), column n2 - k2 is the conjugate of column k2,
+    // so every row j1 is Hermitian and its transform (over k2) is real. Two
+    // rows a and b go into one transform as D_a + i D_b, whose real and
+    // imaginary parts are the samples of the two rows.
+    void inverse(float* b) const override {
+        const std::size_t n1 = n1_, n2 = n2_, n = size(), h = n / 2, h2 = n2 / 2, w2 = h2 + 1;
+        const std::size_t row_len = row_way_ == kRowKernel ? n2 : row_way_ == kRowBluestein ? lane_bluestein_->m : n2;
+        const std::size_t nmax = std::max(n1, row_len);
+        Workspace mid_space(2 * n1 * w2);
+        double* mid = mid_space.data();  // (j1, k2) at mid[2 (j1 w2 + k2)]
+        Workspace space((kGroups + 1) * 2 * nmax * 2);
+        v2d* gbuf = reinterpret_cast<v2d*>(space.data());
+        v2d* work = gbuf + kGroups * 2 * nmax;
+        auto y_at = [&](std::size_t k, double& re, double& im) {
+            if (k == 0) {
+                re = b[0];
+                im = 0.0;
+            } else if (k <= h) {
+                re = b[2 * k];
+                im = -double(b[2 * k + 1]);
+            } else {
+                re = b[2 * (n - k)];
+                im = b[2 * (n - k) + 1];
+            }
+        };
+
+        // Columns, two per group (one per lane).
+        constexpr std::size_t kBlock = 2 * kGroups;
+        for (std::size_t c0 = 0; c0 < w2; c0 += kBlock) {
+            const std::size_t cols = std::min(kBlock, w2 - c0);
+            const std::size_t groups = (cols + 1) / 2;
+            for (std::size_t k1 = 0; k1 < n1; ++k1) {
+                for (std::size_t g = 0; g < groups; ++g) {
+                    double ar, ai, br = 0.0, bi = 0.0;
+                    const std::size_t ca = c0 + 2 * g;
+                    y_at(n2 * k1 + ca, ar, ai);
+                    if (ca + 1 < c0 + cols) y_at(n2 * k1 + ca + 1, br, bi);
+                    v2d* e = gbuf + g * 2 * n1 + 2 * k1;
+                    e[0] = v2d{ar, br};
+                    e[1] = v2d{ai, bi};
+                }
+            }
+            for (std::size_t g = 0; g < groups; ++g) {
+                v2d* e = gbuf + g * 2 * n1;
+                run_kernel<v2d>(k1_, e, work);
+                const std::size_t ca = c0 + 2 * g;
+                const bool two = ca + 1 < c0 + cols;
+                double ar, ai, br, bi;
+                roots_.get(ca % n, ar, ai);
+                roots_.get((ca + 1) % n, br, bi);
+                const v2d step_r = {ar, br}, step_i = {ai, bi};
+                v2d wr = {1.0, 1.0}, wi = {0.0, 0.0};
+                for (std::size_t j1 = 0; j1 < n1; ++j1) {
+                    if (j1 % kReseed == 0 && j1 != 0) {
+                        roots_.get(static_cast<std::size_t>((static_cast<unsigned __int128>(ca) * j1) % n), ar, ai);
+                        roots_.get(static_cast<std::size_t>((static_cast<unsigned __int128>(ca + 1) * j1) % n), br, bi);
+                        wr = v2d{ar, br};
+                        wi = v2d{ai, bi};
+                    }
+                    const v2d zr = e[2 * j1], zi = e[2 * j1 + 1];
+                    const v2d dr = zr * wr - zi * wi, di = zr * wi + zi * wr;
+                    double* o = mid + 2 * (j1 * w2 + ca);
+                    o[0] = dr[0];
+                    o[1] = di[0];
+                    if (two) {
+                        o[2] = dr[1];
+                        o[3] = di[1];
+                    }
+                    const v2d nr = wr * step_r - wi * step_i, ni = wr * step_i + wi * step_r;
+                    wr = nr;
+                    wi = ni;
+                }
+            }
+        }
+
+        // Rows in pairs: D_a + i D_b over the whole circle from its first half.
+        auto row_input = [&](std::size_t a, std::size_t bb, double* zr, double* zi, std::size_t stride) {
+            const double* da = mid + 2 * a * w2;
+            const double* db = bb < n1 ? mid + 2 * bb * w2 : nullptr;
+            for (std::size_t k2 = 0; k2 <= h2; ++k2) {
+                const double ar = da[2 * k2], ai = da[2 * k2 + 1];
+                const double br = db ? db[2 * k2] : 0.0, bi = db ? db[2 * k2 + 1] : 0.0;
+                zr[stride * k2] = ar - bi;
+                zi[stride * k2] = ai + br;
+                if (k2 != 0) {
+                    zr[stride * (n2 - k2)] = ar + bi;
+                    zi[stride * (n2 - k2)] = br - ai;
+                }
+            }
+        };
+        if (row_way_ == kRowPlan) {
+            Workspace row_space(2 * n2);
+            double* z = row_space.data();
+            for (std::size_t a = 0; a < n1; a += 2) {
+                row_input(a, a + 1, z, z + 1, 2);
+                rows_->forward(z, z);
+                for (std::size_t j2 = 0; j2 < n2; ++j2) {
+                    b[a + n1 * j2] = static_cast<float>(z[2 * j2]);
+                    if (a + 1 < n1) b[a + 1 + n1 * j2] = static_cast<float>(z[2 * j2 + 1]);
+                }
+            }
+            return;
+        }
+        constexpr std::size_t kRows = 4 * kGroups;
+        for (std::size_t r0 = 0; r0 < n1; r0 += kRows) {
+            const std::size_t rows = std::min(kRows, n1 - r0);
+            const std::size_t groups = (rows + 3) / 4;
+            for (std::size_t g = 0; g < groups; ++g) {
+                v2d* ee = gbuf + g * 2 * nmax;
+                double* flat = reinterpret_cast<double*>(ee);
+                // Lane 0: rows r, r + 1; lane 1: rows r + 2, r + 3.
+                const std::size_t r = r0 + 4 * g;
+                row_input(r, r + 1, flat, flat + 2, 4);
+                if (r + 2 < n1) {
+                    row_input(r + 2, r + 3, flat + 1, flat + 3, 4);
+                } else {
+                    for (std::size_t k2 = 0; k2 < n2; ++k2) flat[4 * k2 + 1] = flat[4 * k2 + 3] = 0.0;
+                }
+                if (row_way_ == kRowKernel) {
+                    run_kernel<v2d>(k2_, ee, work);
+                } else {
+                    lane_bluestein_->run(ee, work);
+                }
+            }
+            for (std::size_t j2 = 0; j2 < n2; ++j2) {
+                float* o = b + r0 + n1 * j2;
+                for (std::size_t g = 0; g < groups; ++g) {
+                    const v2d re = gbuf[g * 2 * nmax + 2 * j2], im = gbuf[g * 2 * nmax + 2 * j2 + 1];
+                    const float v[4] = {static_cast<float>(re[0]), static_cast<float>(im[0]), static_cast<float>(re[1]),
+                                        static_cast<float>(im[1])};
+                    for (std::size_t t = 0; t < 4 && 4 * g + t < rows; ++t) o[4 * g + t] = v[t];
+                }
+            }
+        }
+    }
+
     std::size_t bytes() const override {
         return k1_.bytes() + k2_.bytes() + (lane_bluestein_ ? lane_bluestein_->bytes() : 0) + roots_.bytes() +
                sizeof(*this);
@@ -872,6 +1012,24 @@ public:
         }
         plan_->forward(z, z);
         std::copy(z, z + 2 * (n / 2 + 1), out);
+    }
+    // The whole Hermitian spectrum, conjugated, through the forward
+    // transform; the real parts are the samples.
+    void inverse(float* b) const override {
+        const std::size_t n = size();
+        Workspace ys(2 * n);
+        double* y = ys.data();
+        y[0] = b[0];
+        y[1] = 0.0;
+        for (std::size_t k = 1; k <= n / 2; ++k) {
+            const double re = b[2 * k], im = b[2 * k + 1];
+            y[2 * k] = re;
+            y[2 * k + 1] = -im;
+            y[2 * (n - k)] = re;
+            y[2 * (n - k) + 1] = im;
+        }
+        plan_->forward(y, y);
+        for (std::size_t j = 0; j < n; ++j) b[j] = static_cast<float>(y[2 * j]);
     }
     std::size_t bytes() const override { return sizeof(*this); }
 

@@ -52,6 +52,11 @@ public:
     // x: n floats; out: n + 1 doubles, (n + 1) / 2 interleaved complex values.
     // x and out must not overlap.
     virtual void forward(const float* x, double* out) const = 0;
+    // Inverse, unscaled: b holds X[0 .. (n - 1)/2] as n + 1 floats (the
+    // imaginary part of X[0] is not used); on return its first n floats are
+    //   x[j] = sum_k X[k] exp(+2 pi i j k / n)
+    // over the whole Hermitian spectrum.
+    virtual void inverse(float* b) const = 0;
 
 protected:
     explicit RealOddPlan(std::size_t n) : n_(n) {}

@@ -67,23 +67,7 @@ void forward_real(float* b, std::size_t n) {
 void inverse_real(float* b, std::size_t n) {
     if (n == 1) return;  // x_0 = Re X_0, already in place
     if (n % 2 == 1) {
-        // Odd length: the whole Hermitian spectrum, conjugated, through the
-        // forward transform; the real parts are the samples.
-        auto plan = complex_plan(n);
-        Workspace ys(2 * n);
-        double* y = ys.data();
-        double* z = y;
-        y[0] = b[0];
-        y[1] = 0.0;
-        for (std::size_t k = 1; k <= n / 2; ++k) {
-            const double re = b[2 * k], im = b[2 * k + 1];
-            y[2 * k] = re;
-            y[2 * k + 1] = -im;
-            y[2 * (n - k)] = re;
-            y[2 * (n - k) + 1] = im;
-        }
-        plan->forward(y, y);
-        for (std::size_t j = 0; j < n; ++j) b[j] = static_cast<float>(z[2 * j]);
+        real_odd_plan(n)->inverse(b);
         return;
     }
     // Even length n = 2m: from X_0 .. X_m build
