@@ -7,8 +7,8 @@
 // information listing of the file; then the exchange formats: a CSV
 // template and a universal file imported, a record computed from an imported
 // one, and records exported to CSV, MAT, DAC, RPC III and universal files
-// with the user's export options. The files are written in the working
-// directory.
+// with the user's export options; and the records of a punch file
+// imported. The files are written in the working directory.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +21,7 @@
 #include "tmlutil/tml_afu_listing.h"
 #include "tmlutil/tml_afu_manager.h"
 #include "tmlutil/tml_afu_manager_exchange.h"
+#include "tmlutil/tml_afu_pch.h"
 #include "tmlutil/tml_math_single.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_library.h"
@@ -188,6 +189,43 @@ void exchange_road() {
     CALLBACK_remove_from_list(TML_LoadAfuFileCBReason(), &reload_view, nullptr);
 }
 
+// A punch file that a solver wrote: grid point 7's displacements over three
+// time steps, and a damping table.
+void punch_road() {
+    const char* punch = "road.pch";
+    const char* results = "punch.afu";
+    std::remove(results);
+    FILE* f = std::fopen(punch, "w");
+    if (!f) return;
+    const char* lines[] = {
+        "$TITLE   = ROAD TRANSIENT",
+        "$SUBTITLE= EXAMPLE",
+        "$LABEL   = GRID 7",
+        "$DISPLACEMENTS",
+        "$REAL OUTPUT",
+        "$SUBCASE ID =           1",
+        "$POINT ID =           7  IDENTIFIED BY TIME",
+        "    0.000000E+00 G      0.000000E+00      0.000000E+00      0.000000E+00",
+        "-CONT-                  0.000000E+00      0.000000E+00      0.000000E+00",
+        "    1.000000E-03 G      1.500000E-02     -2.000000E-03      4.000000E-01",
+        "-CONT-                  1.000000E-04      0.000000E+00     -3.000000E-04",
+        "    2.000000E-03 G      2.800000E-02     -3.500000E-03      7.500000E-01",
+        "-CONT-                  1.800000E-04      0.000000E+00     -5.600000E-04",
+        "$SUBCASE       1",
+        "$LOAD                  7       3",
+        "                            0.000000E+00        0.000000E+00",
+        "                            1.000000E+01        2.500000E+02",
+    };
+    for (const char* l : lines) std::fprintf(f, "%s\n", l);
+    std::fclose(f);
+
+    std::printf("Records imported from a punch file (the reader's notes go to the info window):\n");
+    const PA_AFU_MANAGER_requested_measure_type kinds[] = {PA_AFU_MANAGER_requested_measure_type_Displacement};
+    const int status = TML_AFU_MANAGER_create_records_from_pch_file(punch, results, kinds, 1);
+    std::printf("  import status %d\n", status);
+    list_records(results);
+}
+
 }  // namespace
 
 int main() {
@@ -207,5 +245,6 @@ int main() {
 
     records_road();
     exchange_road();
+    punch_road();
     return 0;
 }

@@ -44,4 +44,36 @@ TMLUTIL_API int TML_MATH_MULTI_operate_records(int operation, const char* file1,
 TMLUTIL_API int TML_MATH_OVERALL_operate_records(int option, int count, const char** files, int* records,
                                                  int outputType, const char* outputFile);
 
+// Resamples `count` records (files[i], indexes[i]) onto one evenly spaced
+// abscissa of increment newIncrement from the smallest first to the largest
+// last abscissa, after converting every record's abscissas into the first
+// record's unit and, with shiftToStartPoint, moving each record to the common
+// start. Values are interpolated segment by segment under interpolationMode
+// (PA_AFU_MATH_OPERATION_interpolation_mode) on complex values, and are 0
+// outside a record's own range with a ramp of one increment at its ends.
+// Each result is written as "<name>_sync" (made unique against the target
+// file's names and the other results; Overwrite keeps the name), evenly
+// spaced, with abscissa unit code 0. With `check`, records that cannot be
+// synchronised (fewer than 2 points, a sequence, negative values under a
+// log axis, another abscissa measure, a missing file) are listed in the
+// listing window and left out. A record whose write fails is listed (file,
+// name, message) and the others are still written: such failures are not
+// returned. Every written file gets the load-file notification (OtherFile:
+// the output file); the result-name registry is emptied at the end. Codes:
+// 3802501 null arrays, a count below 1 or OtherFile without a file; 3802876
+// a mode above 3; 3802875 an output type above 2; 3802863 an increment below
+// 1e-10; 3802871 no record left; 3802864 / 3802865 a range that takes no
+// increment; 3802858, 3802879, 3802877 from the resampling; store statuses
+// of the reads.
+TMLUTIL_API int TML_MATH_SYNCHRONIZE_records(double newIncrement, int interpolationMode, bool shiftToStartPoint,
+                                             int count, char** files, int* indexes, int outputType,
+                                             const char* outputFile, bool check);
+
+// The resampling of the synchronisation in double precision: each record's
+// arrays ((*x)[r], (*re)[r], (*im)[r] of (*counts)[r] values, allocated with
+// SM_alloc) are freed and replaced by grid arrays of the grid's size, which
+// becomes its count. Codes as the synchronisation's resampling.
+TMLUTIL_API int TML_MATH_ddata_point_synchronization(double d, double start, double end, int mode, int count,
+                                                     int** counts, double*** x, double*** re, double*** im);
+
 }  // extern "C"

@@ -18,7 +18,7 @@ std::vector<std::string> automation_events() {
     return out;
 }
 
-const char* const kClasses[] = {"KZOpen.CAE.AfuAbscissaHeaderInfo", "KZOpen.CAE.AfuHeaderId",
+const char* const kClasses[] = {"KZOpen.CAE.AfuAbscissaHeaderInfo", "KZOpen.CAE.AfuData", "KZOpen.CAE.AfuHeaderId",
                                 "KZOpen.CAE.AfuOrdinateHeaderInfo", "KZOpen.CAE.AfuZHeaderInfo"};
 
 }  // namespace
@@ -57,6 +57,9 @@ TEST(AutomationRegistration, LoadRegistersInOrderAndUnloadEndsInReverse) {
         "class unregistered: KZOpen.CAE.AfuHeaderId",
         "file unregistered: KZOpen.CAE.AfuHeaderId",
         "destroy class: KZOpen.CAE.AfuHeaderId",
+        "class unregistered: KZOpen.CAE.AfuData",
+        "file unregistered: KZOpen.CAE.AfuData",
+        "destroy class: KZOpen.CAE.AfuData",
         "class unregistered: KZOpen.CAE.AfuAbscissaHeaderInfo",
         "file unregistered: KZOpen.CAE.AfuAbscissaHeaderInfo",
         "destroy class: KZOpen.CAE.AfuAbscissaHeaderInfo",

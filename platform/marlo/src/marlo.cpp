@@ -8,6 +8,7 @@
 
 #include "kestra/memory.h"
 #include "marlo/testing.h"
+#include "marlo_internal.h"
 
 namespace {
 
@@ -147,8 +148,11 @@ void MARLO_set_dialog_function(MARLO_text_sink_fn fn, void* client) {
 namespace marlo::testing {
 
 void Capture(bool on) {
-    std::lock_guard lock(st().mutex);
-    st().capture = on;
+    {
+        std::lock_guard lock(st().mutex);
+        st().capture = on;
+    }
+    marlo::detail::SetInfoCapture(on);
 }
 std::string ListingText() {
     std::lock_guard lock(st().mutex);
@@ -171,9 +175,12 @@ std::vector<Dialog> Dialogs() {
     return st().dialogs;
 }
 void Clear() {
-    std::lock_guard lock(st().mutex);
-    st().listing.clear();
-    st().dialogs.clear();
+    {
+        std::lock_guard lock(st().mutex);
+        st().listing.clear();
+        st().dialogs.clear();
+    }
+    marlo::detail::ClearInfo();
 }
 void SetListingWindow(bool open, bool device_closed) {
     std::lock_guard lock(st().mutex);

@@ -167,6 +167,7 @@ void PAVO_test_print_param_object_ptr(void* object, const char* name, const char
         line(param(name, type) + "null");
         return;
     }
+    if (path) Velk::PAVO::FileInitializer::Initialize(path);
     PAVO_type_class_s* c = FindClass(path ? path : "");
     if (c && c->print) {
         c->print(&object, name, 0);

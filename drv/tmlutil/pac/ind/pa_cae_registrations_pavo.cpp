@@ -7,6 +7,7 @@
 #include "pavo/pavo.h"
 #include "tmlutil/pac/ind/pa_enumerations.h"
 #include "pa_cae_afu_abscissa_header_info_pavo.h"
+#include "pa_cae_afu_data_pavo.h"
 #include "pa_cae_afu_header_id_pavo.h"
 #include "pa_cae_afu_ordinate_header_info_pavo.h"
 #include "pa_cae_afu_zheader_info_pavo.h"
@@ -18,6 +19,9 @@ void no_term() {}
 Velk::PAVO::FileInitializer s_AfuAbscissaHeaderInfo_file("KZOpen.CAE.AfuAbscissaHeaderInfo", CAE_AfuAbscissaHeaderInfo_InitClass, CAE_AfuAbscissaHeaderInfo_TermClass);
 Velk::PAVO::ClassInitializer s_AfuAbscissaHeaderInfo_interfaces("KZOpen.CAE.AfuAbscissaHeaderInfo", CAE_AfuAbscissaHeaderInfo_JournalledInterface(),
     CAE_AfuAbscissaHeaderInfo_UnjournalledInterface(), CAE_AfuAbscissaHeaderInfo_ReplayMethods(), CAE_AfuAbscissaHeaderInfo_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuData_file("KZOpen.CAE.AfuData", CAE_AfuData_InitClass, CAE_AfuData_TermClass);
+Velk::PAVO::ClassInitializer s_AfuData_interfaces("KZOpen.CAE.AfuData", CAE_AfuData_JournalledInterface(),
+    CAE_AfuData_UnjournalledInterface(), CAE_AfuData_ReplayMethods(), CAE_AfuData_ReplayMethodCount());
 Velk::PAVO::FileInitializer s_AfuHeaderId_file("KZOpen.CAE.AfuHeaderId", CAE_AfuHeaderId_InitClass, CAE_AfuHeaderId_TermClass);
 Velk::PAVO::ClassInitializer s_AfuHeaderId_interfaces("KZOpen.CAE.AfuHeaderId", CAE_AfuHeaderId_JournalledInterface(),
     CAE_AfuHeaderId_UnjournalledInterface(), CAE_AfuHeaderId_ReplayMethods(), CAE_AfuHeaderId_ReplayMethodCount());

@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""Times the quotient of two complex records and the synchronisation of 8
+records (bench/multi_record_bench) beside numpy doing the same arithmetic
+and interpolation on arrays in memory, in one run, and prints the ratios.
+
+Usage: /usr/bin/python3 bench/multi_record_compare.py [path/to/multi_record_bench] [rounds]
+(default: build/release/bench/multi_record_bench, 3 rounds). Use
+/usr/bin/python3, whose numpy is Debian's.
+
+Divide: two complex records of 10^6 points, numpy complex64 a / b.
+Synchronisation: 8 real records of 10^6 uneven points onto a common grid of
+increment 1, numpy.interp of each record (zero outside it). The two sides
+are timed turn about and the best time of each is kept. Two ratios per
+task: our compute part (the kernel) against numpy, and the rest of our end
+to end time (reads, writes, checks) against the store's own read and write
+of the same records.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+POINTS = 1000000
+SYNC_RECORDS = 8
+
+
+def hash_values(j):
+    """Same values as bench/multi_record_bench.cpp."""
+    h = (j.astype(np.uint64) * np.uint64(2654435761) + np.uint64(12345)) & np.uint64(0xFFFFFFFF)
+    return (h >> np.uint64(8)).astype(np.float32) / np.float32(16777216.0) - np.float32(0.5)
+
+
+def best_ms(fn, repeats):
+    fn()
+    best = float("inf")
+    for _ in range(repeats):
+        t = time.perf_counter()
+        fn()
+        best = min(best, time.perf_counter() - t)
+    return best * 1e3
+
+
+def ours_ms(binary):
+    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_min_time=0.3"],
+                         check=True, capture_output=True, text=True).stdout
+    return {b["name"]: b["real_time"] * {"ms": 1.0, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
+            for b in json.loads(out)["benchmarks"]}
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+        here, "..", "build", "release", "bench", "multi_record_bench")
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    k = np.arange(POINTS)
+    a = (hash_values(k + 1) + 1j * hash_values(k + 2)).astype(np.complex64)
+    b = (hash_values(k + 3) + 1j * hash_values(k + 4)).astype(np.complex64)
+    xs = [k.astype(np.float32) + np.float32(0.25) + np.float32(0.5) * hash_values(k * 3 + 7)
+          + np.float32(0.125 * r) for r in range(SYNC_RECORDS)]
+    ys = [hash_values(k + 10 + r) for r in range(SYNC_RECORDS)]
+    start, end = xs[0][0], max(x[-1] for x in xs)
+    grid = np.arange(start, end + 0.5, 1.0, dtype=np.float64)
+
+    def sync():
+        for x, y in zip(xs, ys):
+            np.interp(grid, x, y, left=0.0, right=0.0)
+
+    ref_div = ref_sync = float("inf")
+    ours = {}
+    for _ in range(rounds):
+        ref_div = min(ref_div, best_ms(lambda: a / b, 5))
+        ref_sync = min(ref_sync, best_ms(sync, 2))
+        for name, t in ours_ms(binary).items():
+            ours[name] = min(ours.get(name, float("inf")), t)
+    for task, ref, kernel, record, store in (
+            ("divide 2 x 10^6 complex", ref_div, ours["BM_DivideKernel"], ours["BM_DivideRecords"],
+             ours["BM_StoreDivide"]),
+            ("synchronise 8 x 10^6", ref_sync, ours["BM_SyncKernel"], ours["BM_SyncRecords"],
+             ours["BM_StoreSync"])):
+        print(f"{task}: numpy {ref:.1f} ms; compute {kernel:.1f} ms (ratio {kernel / ref:.2f}); "
+              f"end to end {record:.1f} ms, of which reads/writes {record - kernel:.1f} ms "
+              f"against the store's own {store:.1f} ms (ratio {(record - kernel) / store:.2f})")
+    print("ratio below 1: ours is faster")
+
+
+if __name__ == "__main__":
+    main()
