@@ -19,6 +19,7 @@ std::vector<std::string> automation_events() {
 }
 
 const char* const kClasses[] = {"KZOpen.CAE.AfuAbscissaHeaderInfo", "KZOpen.CAE.AfuData", "KZOpen.CAE.AfuHeaderId",
+                                "KZOpen.CAE.AfuManager",
                                 "KZOpen.CAE.AfuOrdinateHeaderInfo", "KZOpen.CAE.AfuZHeaderInfo"};
 
 }  // namespace
@@ -54,6 +55,9 @@ TEST(AutomationRegistration, LoadRegistersInOrderAndUnloadEndsInReverse) {
         "class unregistered: KZOpen.CAE.AfuOrdinateHeaderInfo",
         "file unregistered: KZOpen.CAE.AfuOrdinateHeaderInfo",
         "destroy class: KZOpen.CAE.AfuOrdinateHeaderInfo",
+        "class unregistered: KZOpen.CAE.AfuManager",
+        "file unregistered: KZOpen.CAE.AfuManager",
+        "destroy class: KZOpen.CAE.AfuManager",
         "class unregistered: KZOpen.CAE.AfuHeaderId",
         "file unregistered: KZOpen.CAE.AfuHeaderId",
         "destroy class: KZOpen.CAE.AfuHeaderId",

@@ -9,6 +9,7 @@
 #include "pa_cae_afu_abscissa_header_info_pavo.h"
 #include "pa_cae_afu_data_pavo.h"
 #include "pa_cae_afu_header_id_pavo.h"
+#include "pa_cae_afu_manager_pavo.h"
 #include "pa_cae_afu_ordinate_header_info_pavo.h"
 #include "pa_cae_afu_zheader_info_pavo.h"
 
@@ -25,6 +26,9 @@ Velk::PAVO::ClassInitializer s_AfuData_interfaces("KZOpen.CAE.AfuData", CAE_AfuD
 Velk::PAVO::FileInitializer s_AfuHeaderId_file("KZOpen.CAE.AfuHeaderId", CAE_AfuHeaderId_InitClass, CAE_AfuHeaderId_TermClass);
 Velk::PAVO::ClassInitializer s_AfuHeaderId_interfaces("KZOpen.CAE.AfuHeaderId", CAE_AfuHeaderId_JournalledInterface(),
     CAE_AfuHeaderId_UnjournalledInterface(), CAE_AfuHeaderId_ReplayMethods(), CAE_AfuHeaderId_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuManager_file("KZOpen.CAE.AfuManager", CAE_AfuManager_InitClass, CAE_AfuManager_TermClass);
+Velk::PAVO::ClassInitializer s_AfuManager_interfaces("KZOpen.CAE.AfuManager", CAE_AfuManager_JournalledInterface(),
+    CAE_AfuManager_UnjournalledInterface(), CAE_AfuManager_ReplayMethods(), CAE_AfuManager_ReplayMethodCount());
 Velk::PAVO::FileInitializer s_AfuOrdinateHeaderInfo_file("KZOpen.CAE.AfuOrdinateHeaderInfo", CAE_AfuOrdinateHeaderInfo_InitClass, CAE_AfuOrdinateHeaderInfo_TermClass);
 Velk::PAVO::ClassInitializer s_AfuOrdinateHeaderInfo_interfaces("KZOpen.CAE.AfuOrdinateHeaderInfo", CAE_AfuOrdinateHeaderInfo_JournalledInterface(),
     CAE_AfuOrdinateHeaderInfo_UnjournalledInterface(), CAE_AfuOrdinateHeaderInfo_ReplayMethods(), CAE_AfuOrdinateHeaderInfo_ReplayMethodCount());

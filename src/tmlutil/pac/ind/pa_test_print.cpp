@@ -34,3 +34,7 @@ void PrintOwnedString(char* text, const char* printed_name, int type) {
 }
 
 }  // namespace tml::pa
+
+void CAE_AfuManager_TestPrint(void* object_reference, const char* name, int flag) {
+    tml::pa::PrintTagFrame(object_reference, name, flag, "KZOpen.CAE.AfuManager");
+}

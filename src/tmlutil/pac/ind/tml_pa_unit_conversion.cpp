@@ -2,6 +2,7 @@
 // and the measure and unit an AFU record holds.
 #include "kestra/error.h"
 #include "kestra/l10n.h"
+#include "kestra/memory.h"
 #include "tmlutil/no/ind/tml_host_interfaces.h"
 #include "tmlutil/tml_pa_units.h"
 
@@ -62,4 +63,23 @@ extern "C" void PAUTL_AFU_DATA_convert_to_pa_unit(int measure, int unit, PA_xy_f
                        "Convert Unit"));
     }
     *out = static_cast<PA_xy_function_unit>(data_manager->AskUnitOfMeasure(measure, PA_xy_function_unit_system_Si));
+}
+
+namespace {
+void hand_out(const Velk::UString& text, char** out) { *out = SM_string_copy(text.utf8_str()); }
+}  // namespace
+
+extern "C" void PAUTL_AFU_DATA_ask_pa_unit_text(PA_xy_function_unit unit, char** text) {
+    if (!text) return;
+    *text = nullptr;
+    if (Velk::TmlUtil::ILibCraka* data_manager = tml::AskDataManager()) hand_out(data_manager->AskUnitText(unit), text);
+}
+
+extern "C" void PAUTL_AFU_DATA_ask_pa_unit_type_text(PA_xy_function_unit unit, char** text) {
+    if (!text) return;
+    *text = nullptr;
+    int measure = 0;
+    PAUTL_AFU_DATA_convert_from_pa_unit(unit, &measure, nullptr);
+    if (Velk::TmlUtil::ILibCraka* data_manager = tml::AskDataManager())
+        hand_out(data_manager->AskMeasureText(measure), text);
 }
