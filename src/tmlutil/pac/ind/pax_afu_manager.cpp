@@ -13,6 +13,7 @@
 #include "tmlutil/tml_afu_listing.h"
 #include "tmlutil/tml_afu_manager.h"
 #include "tmlutil/tml_afu_manager_exchange.h"
+#include "tmlutil/tml_afu_pch.h"
 #include "tmlutil/tml_pa_objects.h"
 #include "tmlutil/tml_pa_units.h"
 
@@ -54,8 +55,8 @@ int PAX_AFU_MANAGER_create_records_from_punch_file(const char* source, const cha
     if (empty(destination)) return PA_STATUS_MISSING_ARGUMENT_2;
     // A null measure array is never read, whatever the count.
     if (!measures && count > 0) return PA_STATUS_MISSING_ARGUMENT_3;
-    // The punch-file import is not part of this build.
-    return kInvalidFileType;
+    return TML_AFU_MANAGER_create_records_from_pch_file(
+        source, destination, reinterpret_cast<const PA_AFU_MANAGER_requested_measure_type*>(measures), count);
 }
 
 int PAX_AFU_MANAGER_edit_record1(int index, Rec* record) {
