@@ -262,3 +262,14 @@ TEST(ManagerClass, PunchFileImportGivesTheSameRecordsAsTheRecordManager) {
     SM_free(i1);
     SM_free(i2);
 }
+
+TEST(ManagerClass, DeleteAfuFileGoesToTheFileManagerClass) {
+    Quiet quiet;
+    testsupport::TempDir dir("manager-delete");
+    const std::string file = (dir.path / "gone.afu").string();
+    ASSERT_EQ(XPA_AFU_MANAGER_create_new_afu_file(file.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(XPA_AFU_MANAGER_delete_afu_file(file.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_NE(XPA_AFU_MANAGER_delete_afu_file(file.c_str()), 0);  // no longer there
+}
