@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,13 @@ TEST(ManagerClass, JournalReplayedInACleanFolderMakesTheSameFile) {
         SM_free(time);
         XPA_AFU_DATA_dispose(r);
         XPA_AFU_MANAGER_rename_record(file.c_str(), 1, "psd_renamed");
+        const std::string exported = file.substr(0, file.size() - 4);
+        XPA_AFU_MANAGER_export_afu(file.c_str(), 1, (exported + ".csv").c_str());
+        XPA_AFU_MANAGER_export_afu_file(file.c_str(), (exported + ".rsp").c_str());
+    };
+    auto read_bytes = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     };
     testsupport::TempDir first_dir("journal-1"), second_dir("journal-2");
     // The journal names the file by its path; both runs use the same path,
@@ -199,7 +208,13 @@ TEST(ManagerClass, JournalReplayedInACleanFolderMakesTheSameFile) {
     Rec* before = nullptr;
     ASSERT_EQ(XPA_AFU_MANAGER_get_afu_data(file.c_str(), 1, &before, nullptr), 0);
     pavo::testing::CaptureJournal(false);
+    const std::string stem = file.substr(0, file.size() - 4);
+    const std::string csv_before = read_bytes(stem + ".csv"), rsp_before = read_bytes(stem + ".rsp");
+    ASSERT_FALSE(csv_before.empty());
+    ASSERT_FALSE(rsp_before.empty());
     std::filesystem::remove(file);
+    std::filesystem::remove(stem + ".csv");
+    std::filesystem::remove(stem + ".rsp");
 
     pavo::testing::ResetVariables();
     pavo::testing::ClearJournal();
@@ -211,6 +226,9 @@ TEST(ManagerClass, JournalReplayedInACleanFolderMakesTheSameFile) {
     Rec* after = nullptr;
     ASSERT_EQ(XPA_AFU_MANAGER_get_afu_data(file.c_str(), 1, &after, nullptr), 0);
     EXPECT_STREQ(after->record_name, "psd_renamed");
+    // The exchange files written by the replay are the same files.
+    EXPECT_EQ(read_bytes(stem + ".csv"), csv_before);
+    EXPECT_EQ(read_bytes(stem + ".rsp"), rsp_before);
     EXPECT_STREQ(after->abscissa.axis_label, "Frequency");
     EXPECT_EQ(after->function_type, before->function_type);
     ASSERT_EQ(after->data_points.count, before->data_points.count);
