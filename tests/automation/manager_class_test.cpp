@@ -14,6 +14,7 @@
 #include "tmlutil/pa_cae_afu_abscissa_header_info.h"
 #include "tmlutil/pa_cae_afu_data.h"
 #include "tmlutil/pa_cae_afu_manager.h"
+#include "tmlutil/tml_afu_manager_exchange.h"
 #include "tmlutil/tml_afu_pch.h"
 
 namespace {
@@ -257,6 +258,35 @@ TEST(ManagerClass, PunchFileImportGivesTheSameRecordsAsTheRecordManager) {
     int *i1 = nullptr, *i2 = nullptr;
     ASSERT_EQ(XPA_AFU_MANAGER_get_record_indexes(through_class.c_str(), &n1, &i1), 0);
     ASSERT_EQ(XPA_AFU_MANAGER_get_record_indexes(direct.c_str(), &n2, &i2), 0);
+    EXPECT_GT(n1, 0);
+    EXPECT_EQ(n1, n2);
+    SM_free(i1);
+    SM_free(i2);
+}
+
+TEST(ManagerClass, DeleteAfuFileGoesToTheFileManagerClass) {
+    Quiet quiet;
+    testsupport::TempDir dir("manager-delete");
+    const std::string file = (dir.path / "gone.afu").string();
+    ASSERT_EQ(XPA_AFU_MANAGER_create_new_afu_file(file.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(XPA_AFU_MANAGER_delete_afu_file(file.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_NE(XPA_AFU_MANAGER_delete_afu_file(file.c_str()), 0);  // no longer there
+}
+
+TEST(ManagerClass, SolverResultsImportByFileType) {
+    Quiet quiet;
+    testsupport::TempDir dir("manager-frd");
+    const std::string frd = std::string(TML_TEST_DATA_DIR) + "/frd/transient.frd";
+    ASSERT_TRUE(std::filesystem::exists(frd));
+    const std::string a = (dir.path / "a.afu").string(), b = (dir.path / "b.afu").string();
+    ASSERT_EQ(XPA_AFU_MANAGER_import_afu(frd.c_str(), a.c_str()), 0);
+    ASSERT_EQ(TML_AFU_MANAGER_import_afu_from_kolbar(frd.c_str(), b.c_str(), true), 0);
+    int n1 = 0, n2 = 0;
+    int *i1 = nullptr, *i2 = nullptr;
+    ASSERT_EQ(XPA_AFU_MANAGER_get_record_indexes(a.c_str(), &n1, &i1), 0);
+    ASSERT_EQ(XPA_AFU_MANAGER_get_record_indexes(b.c_str(), &n2, &i2), 0);
     EXPECT_GT(n1, 0);
     EXPECT_EQ(n1, n2);
     SM_free(i1);
