@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ std::vector<std::string> automation_events() {
     return out;
 }
 
-const char* const kClasses[] = {"KZOpen.CAE.AfuAbscissaHeaderInfo", "KZOpen.CAE.AfuData", "KZOpen.CAE.AfuHeaderId",
+// The classes switched on, in the order of their registration.
+const char* const kClasses[] = {"KZOpen.CAE.AfuAbscissaHeaderInfo", "KZOpen.CAE.AfuDataConvertor",
+                                "KZOpen.CAE.AfuData",           "KZOpen.CAE.AfuHeaderId",
                                 "KZOpen.CAE.AfuManager",
                                 "KZOpen.CAE.AfuOrdinateHeaderInfo", "KZOpen.CAE.AfuZHeaderInfo"};
 
@@ -47,27 +50,12 @@ TEST(AutomationRegistration, LoadRegistersInOrderAndUnloadEndsInReverse) {
 
     pavo::testing::ClearEvents();
     ASSERT_EQ(dlclose(lib), 0);
-    std::vector<std::string> unload = {
-        "file unregistered: KZOpen.CAE_XYFunctionDataTypes",
-        "class unregistered: KZOpen.CAE.AfuZHeaderInfo",
-        "file unregistered: KZOpen.CAE.AfuZHeaderInfo",
-        "destroy class: KZOpen.CAE.AfuZHeaderInfo",
-        "class unregistered: KZOpen.CAE.AfuOrdinateHeaderInfo",
-        "file unregistered: KZOpen.CAE.AfuOrdinateHeaderInfo",
-        "destroy class: KZOpen.CAE.AfuOrdinateHeaderInfo",
-        "class unregistered: KZOpen.CAE.AfuManager",
-        "file unregistered: KZOpen.CAE.AfuManager",
-        "destroy class: KZOpen.CAE.AfuManager",
-        "class unregistered: KZOpen.CAE.AfuHeaderId",
-        "file unregistered: KZOpen.CAE.AfuHeaderId",
-        "destroy class: KZOpen.CAE.AfuHeaderId",
-        "class unregistered: KZOpen.CAE.AfuData",
-        "file unregistered: KZOpen.CAE.AfuData",
-        "destroy class: KZOpen.CAE.AfuData",
-        "class unregistered: KZOpen.CAE.AfuAbscissaHeaderInfo",
-        "file unregistered: KZOpen.CAE.AfuAbscissaHeaderInfo",
-        "destroy class: KZOpen.CAE.AfuAbscissaHeaderInfo",
-    };
+    std::vector<std::string> unload = {"file unregistered: KZOpen.CAE_XYFunctionDataTypes"};
+    for (std::size_t i = std::size(kClasses); i-- > 0;) {
+        unload.push_back(std::string("class unregistered: ") + kClasses[i]);
+        unload.push_back(std::string("file unregistered: ") + kClasses[i]);
+        unload.push_back(std::string("destroy class: ") + kClasses[i]);
+    }
     EXPECT_EQ(automation_events(), unload);
     EXPECT_FALSE(pavo::testing::ClassExists("KZOpen.CAE.AfuZHeaderInfo"));
     EXPECT_EQ(Velk::PAVO::ClassInitializer::GetJournalledInterface("KZOpen.CAE.AfuZHeaderInfo"), nullptr);

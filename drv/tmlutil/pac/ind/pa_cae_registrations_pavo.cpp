@@ -7,6 +7,7 @@
 #include "pavo/pavo.h"
 #include "tmlutil/pac/ind/pa_enumerations.h"
 #include "pa_cae_afu_abscissa_header_info_pavo.h"
+#include "pa_cae_afu_data_convertor_pavo.h"
 #include "pa_cae_afu_data_pavo.h"
 #include "pa_cae_afu_header_id_pavo.h"
 #include "pa_cae_afu_manager_pavo.h"
@@ -20,6 +21,9 @@ void no_term() {}
 Velk::PAVO::FileInitializer s_AfuAbscissaHeaderInfo_file("KZOpen.CAE.AfuAbscissaHeaderInfo", CAE_AfuAbscissaHeaderInfo_InitClass, CAE_AfuAbscissaHeaderInfo_TermClass);
 Velk::PAVO::ClassInitializer s_AfuAbscissaHeaderInfo_interfaces("KZOpen.CAE.AfuAbscissaHeaderInfo", CAE_AfuAbscissaHeaderInfo_JournalledInterface(),
     CAE_AfuAbscissaHeaderInfo_UnjournalledInterface(), CAE_AfuAbscissaHeaderInfo_ReplayMethods(), CAE_AfuAbscissaHeaderInfo_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuDataConvertor_file("KZOpen.CAE.AfuDataConvertor", CAE_AfuDataConvertor_InitClass, CAE_AfuDataConvertor_TermClass);
+Velk::PAVO::ClassInitializer s_AfuDataConvertor_interfaces("KZOpen.CAE.AfuDataConvertor", CAE_AfuDataConvertor_JournalledInterface(),
+    CAE_AfuDataConvertor_UnjournalledInterface(), CAE_AfuDataConvertor_ReplayMethods(), CAE_AfuDataConvertor_ReplayMethodCount());
 Velk::PAVO::FileInitializer s_AfuData_file("KZOpen.CAE.AfuData", CAE_AfuData_InitClass, CAE_AfuData_TermClass);
 Velk::PAVO::ClassInitializer s_AfuData_interfaces("KZOpen.CAE.AfuData", CAE_AfuData_JournalledInterface(),
     CAE_AfuData_UnjournalledInterface(), CAE_AfuData_ReplayMethods(), CAE_AfuData_ReplayMethodCount());
