@@ -10,6 +10,8 @@
 #include "pa_cae_afu_data_pavo.h"
 #include "pa_cae_afu_header_id_pavo.h"
 #include "pa_cae_afu_manager_pavo.h"
+#include "pa_cae_afu_math_fast_rmsinfo_pavo.h"
+#include "pa_cae_afu_math_fast_rmsoutput_pavo.h"
 #include "pa_cae_afu_ordinate_header_info_pavo.h"
 #include "pa_cae_afu_zheader_info_pavo.h"
 
@@ -29,6 +31,12 @@ Velk::PAVO::ClassInitializer s_AfuHeaderId_interfaces("KZOpen.CAE.AfuHeaderId", 
 Velk::PAVO::FileInitializer s_AfuManager_file("KZOpen.CAE.AfuManager", CAE_AfuManager_InitClass, CAE_AfuManager_TermClass);
 Velk::PAVO::ClassInitializer s_AfuManager_interfaces("KZOpen.CAE.AfuManager", CAE_AfuManager_JournalledInterface(),
     CAE_AfuManager_UnjournalledInterface(), CAE_AfuManager_ReplayMethods(), CAE_AfuManager_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuMathFastRMSInfo_file("KZOpen.CAE.AfuMathFastRMSInfo", CAE_AfuMathFastRMSInfo_InitClass, CAE_AfuMathFastRMSInfo_TermClass);
+Velk::PAVO::ClassInitializer s_AfuMathFastRMSInfo_interfaces("KZOpen.CAE.AfuMathFastRMSInfo", CAE_AfuMathFastRMSInfo_JournalledInterface(),
+    CAE_AfuMathFastRMSInfo_UnjournalledInterface(), CAE_AfuMathFastRMSInfo_ReplayMethods(), CAE_AfuMathFastRMSInfo_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuMathFastRMSOutput_file("KZOpen.CAE.AfuMathFastRMSOutput", CAE_AfuMathFastRMSOutput_InitClass, CAE_AfuMathFastRMSOutput_TermClass);
+Velk::PAVO::ClassInitializer s_AfuMathFastRMSOutput_interfaces("KZOpen.CAE.AfuMathFastRMSOutput", CAE_AfuMathFastRMSOutput_JournalledInterface(),
+    CAE_AfuMathFastRMSOutput_UnjournalledInterface(), CAE_AfuMathFastRMSOutput_ReplayMethods(), CAE_AfuMathFastRMSOutput_ReplayMethodCount());
 Velk::PAVO::FileInitializer s_AfuOrdinateHeaderInfo_file("KZOpen.CAE.AfuOrdinateHeaderInfo", CAE_AfuOrdinateHeaderInfo_InitClass, CAE_AfuOrdinateHeaderInfo_TermClass);
 Velk::PAVO::ClassInitializer s_AfuOrdinateHeaderInfo_interfaces("KZOpen.CAE.AfuOrdinateHeaderInfo", CAE_AfuOrdinateHeaderInfo_JournalledInterface(),
     CAE_AfuOrdinateHeaderInfo_UnjournalledInterface(), CAE_AfuOrdinateHeaderInfo_ReplayMethods(), CAE_AfuOrdinateHeaderInfo_ReplayMethodCount());
