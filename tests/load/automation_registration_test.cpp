@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,21 @@ std::vector<std::string> automation_events() {
     return out;
 }
 
-const char* const kClasses[] = {"KZOpen.CAE.AfuAbscissaHeaderInfo", "KZOpen.CAE.AfuData", "KZOpen.CAE.AfuHeaderId",
-                                "KZOpen.CAE.AfuManager",
-                                "KZOpen.CAE.AfuOrdinateHeaderInfo", "KZOpen.CAE.AfuZHeaderInfo"};
+// The classes switched on in the generator's table, in its order: the order
+// in which the generator writes the registrations.
+std::vector<std::string> on_classes() {
+    std::ifstream table(std::string(TML_TEST_DATA_DIR) + "/../../tools/automation_table.txt");
+    EXPECT_TRUE(table.good()) << "the generator's table is missing";
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        if (w.size() == 8 && w[0] == "class" && w[7] == "on") out.push_back(w[1]);
+    }
+    EXPECT_GE(out.size(), 6u);
+    return out;
+}
 
 }  // namespace
 
@@ -28,8 +43,9 @@ TEST(AutomationRegistration, LoadRegistersInOrderAndUnloadEndsInReverse) {
     pavo::testing::ClearEvents();
     void* lib = dlopen(TML_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
+    const std::vector<std::string> classes = on_classes();
     std::vector<std::string> expected;
-    for (const char* c : kClasses) {
+    for (const std::string& c : classes) {
         expected.push_back(std::string("file registered: ") + c);
         expected.push_back(std::string("class registered: ") + c);
     }
@@ -47,27 +63,12 @@ TEST(AutomationRegistration, LoadRegistersInOrderAndUnloadEndsInReverse) {
 
     pavo::testing::ClearEvents();
     ASSERT_EQ(dlclose(lib), 0);
-    std::vector<std::string> unload = {
-        "file unregistered: KZOpen.CAE_XYFunctionDataTypes",
-        "class unregistered: KZOpen.CAE.AfuZHeaderInfo",
-        "file unregistered: KZOpen.CAE.AfuZHeaderInfo",
-        "destroy class: KZOpen.CAE.AfuZHeaderInfo",
-        "class unregistered: KZOpen.CAE.AfuOrdinateHeaderInfo",
-        "file unregistered: KZOpen.CAE.AfuOrdinateHeaderInfo",
-        "destroy class: KZOpen.CAE.AfuOrdinateHeaderInfo",
-        "class unregistered: KZOpen.CAE.AfuManager",
-        "file unregistered: KZOpen.CAE.AfuManager",
-        "destroy class: KZOpen.CAE.AfuManager",
-        "class unregistered: KZOpen.CAE.AfuHeaderId",
-        "file unregistered: KZOpen.CAE.AfuHeaderId",
-        "destroy class: KZOpen.CAE.AfuHeaderId",
-        "class unregistered: KZOpen.CAE.AfuData",
-        "file unregistered: KZOpen.CAE.AfuData",
-        "destroy class: KZOpen.CAE.AfuData",
-        "class unregistered: KZOpen.CAE.AfuAbscissaHeaderInfo",
-        "file unregistered: KZOpen.CAE.AfuAbscissaHeaderInfo",
-        "destroy class: KZOpen.CAE.AfuAbscissaHeaderInfo",
-    };
+    std::vector<std::string> unload = {"file unregistered: KZOpen.CAE_XYFunctionDataTypes"};
+    for (auto c = classes.rbegin(); c != classes.rend(); ++c) {
+        unload.push_back("class unregistered: " + *c);
+        unload.push_back("file unregistered: " + *c);
+        unload.push_back("destroy class: " + *c);
+    }
     EXPECT_EQ(automation_events(), unload);
     EXPECT_FALSE(pavo::testing::ClassExists("KZOpen.CAE.AfuZHeaderInfo"));
     EXPECT_EQ(Velk::PAVO::ClassInitializer::GetJournalledInterface("KZOpen.CAE.AfuZHeaderInfo"), nullptr);

@@ -7,6 +7,7 @@
 #include "pavo/pavo.h"
 #include "tmlutil/pac/ind/pa_enumerations.h"
 #include "pa_cae_afu_abscissa_header_info_pavo.h"
+#include "pa_cae_afu_data_creator_pavo.h"
 #include "pa_cae_afu_data_pavo.h"
 #include "pa_cae_afu_header_id_pavo.h"
 #include "pa_cae_afu_manager_pavo.h"
@@ -22,6 +23,9 @@ void no_term() {}
 Velk::PAVO::FileInitializer s_AfuAbscissaHeaderInfo_file("KZOpen.CAE.AfuAbscissaHeaderInfo", CAE_AfuAbscissaHeaderInfo_InitClass, CAE_AfuAbscissaHeaderInfo_TermClass);
 Velk::PAVO::ClassInitializer s_AfuAbscissaHeaderInfo_interfaces("KZOpen.CAE.AfuAbscissaHeaderInfo", CAE_AfuAbscissaHeaderInfo_JournalledInterface(),
     CAE_AfuAbscissaHeaderInfo_UnjournalledInterface(), CAE_AfuAbscissaHeaderInfo_ReplayMethods(), CAE_AfuAbscissaHeaderInfo_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuDataCreator_file("KZOpen.CAE.AfuDataCreator", CAE_AfuDataCreator_InitClass, CAE_AfuDataCreator_TermClass);
+Velk::PAVO::ClassInitializer s_AfuDataCreator_interfaces("KZOpen.CAE.AfuDataCreator", CAE_AfuDataCreator_JournalledInterface(),
+    CAE_AfuDataCreator_UnjournalledInterface(), CAE_AfuDataCreator_ReplayMethods(), CAE_AfuDataCreator_ReplayMethodCount());
 Velk::PAVO::FileInitializer s_AfuData_file("KZOpen.CAE.AfuData", CAE_AfuData_InitClass, CAE_AfuData_TermClass);
 Velk::PAVO::ClassInitializer s_AfuData_interfaces("KZOpen.CAE.AfuData", CAE_AfuData_JournalledInterface(),
     CAE_AfuData_UnjournalledInterface(), CAE_AfuData_ReplayMethods(), CAE_AfuData_ReplayMethodCount());
