@@ -200,6 +200,17 @@ int agtfui(int count, const int* ids, const int* integer_words, int* out) {
     return 0;
 }
 
+int aptfui(int count, const int* ids, int* integer_words, const int* values) {
+    if (count < 1) return 0;
+    if (!ids || !integer_words || !values) return TML_PLOVA_NoFileName;
+    for (int k = 0; k < count; ++k) {
+        int word = field_word(ids[k]);
+        if (word < 0) return TML_PLOVA_InvalidArgument;
+        integer_words[word] = values[k];
+    }
+    return 0;
+}
+
 }  // extern "C"
 
 namespace {

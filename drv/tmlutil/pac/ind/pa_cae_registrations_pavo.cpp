@@ -7,6 +7,7 @@
 #include "pavo/pavo.h"
 #include "tmlutil/pac/ind/pa_enumerations.h"
 #include "pa_cae_afu_abscissa_header_info_pavo.h"
+#include "pa_cae_afu_data_convertor_pavo.h"
 #include "pa_cae_afu_data_creator_pavo.h"
 #include "pa_cae_afu_data_pavo.h"
 #include "pa_cae_afu_header_id_pavo.h"
@@ -23,6 +24,9 @@ void no_term() {}
 Velk::PAVO::FileInitializer s_AfuAbscissaHeaderInfo_file("KZOpen.CAE.AfuAbscissaHeaderInfo", CAE_AfuAbscissaHeaderInfo_InitClass, CAE_AfuAbscissaHeaderInfo_TermClass);
 Velk::PAVO::ClassInitializer s_AfuAbscissaHeaderInfo_interfaces("KZOpen.CAE.AfuAbscissaHeaderInfo", CAE_AfuAbscissaHeaderInfo_JournalledInterface(),
     CAE_AfuAbscissaHeaderInfo_UnjournalledInterface(), CAE_AfuAbscissaHeaderInfo_ReplayMethods(), CAE_AfuAbscissaHeaderInfo_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuDataConvertor_file("KZOpen.CAE.AfuDataConvertor", CAE_AfuDataConvertor_InitClass, CAE_AfuDataConvertor_TermClass);
+Velk::PAVO::ClassInitializer s_AfuDataConvertor_interfaces("KZOpen.CAE.AfuDataConvertor", CAE_AfuDataConvertor_JournalledInterface(),
+    CAE_AfuDataConvertor_UnjournalledInterface(), CAE_AfuDataConvertor_ReplayMethods(), CAE_AfuDataConvertor_ReplayMethodCount());
 Velk::PAVO::FileInitializer s_AfuDataCreator_file("KZOpen.CAE.AfuDataCreator", CAE_AfuDataCreator_InitClass, CAE_AfuDataCreator_TermClass);
 Velk::PAVO::ClassInitializer s_AfuDataCreator_interfaces("KZOpen.CAE.AfuDataCreator", CAE_AfuDataCreator_JournalledInterface(),
     CAE_AfuDataCreator_UnjournalledInterface(), CAE_AfuDataCreator_ReplayMethods(), CAE_AfuDataCreator_ReplayMethodCount());

@@ -90,6 +90,11 @@ extern "C" {
 // TML_PLOVA_InvalidArgument for an unknown id (out is filled up to it) and
 // TML_PLOVA_NoFileName for a null array.
 int agtfui(int count, const int* ids, const int* integer_words, int* out);
+// Sets integer fields: the field `ids[k]` of the integer words = values[k],
+// for k below count (a real item set this way receives the bit pattern).
+// 0, or TML_PLOVA_InvalidArgument for an unknown id (the fields before it
+// are set) and TML_PLOVA_NoFileName for a null array.
+int aptfui(int count, const int* ids, int* integer_words, const int* values);
 
 // Real items: values[k] = item `ids[k]` (1001 to 1040); *status 0, or
 // TML_PLOVA_InvalidArgument for an id that is not a real item (the values
