@@ -1,7 +1,9 @@
 // Real forward transforms of fftrcsc at the lengths that matter in practice:
-// powers of two, a round decimal length and a large prime (Bluestein).
+// powers of two, round decimal lengths, odd powers of small primes, lengths
+// with a large prime factor and large primes (Bluestein).
 // bench/fft_compare.py runs this program and numpy's rfft on the same data
-// and prints the ratio.
+// and prints the ratio. Other lengths: --lengths=n1,n2,... (replaces the
+// default list).
 //
 // Each benchmark refills the buffer with the same samples before every
 // transform (the refill is outside the timing). Plans are made on the first
@@ -10,6 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "herin/fft.h"
@@ -61,10 +66,37 @@ void BM_RoundTrip(benchmark::State& state) {
     }
 }
 
+// 2^16, 2^20, 2^24, 10^6, a prime, 3^13, 7^7, 5^2 13 17 181 and 3 x 200003.
+const std::vector<long> kDefaultLengths = {1 << 16, 1 << 20, 1 << 24, 1000000, 1000003,
+                                           1594323, 823543, 1000025, 600009};
+
 }  // namespace
 
-BENCHMARK(BM_RealForward)->Arg(1 << 16)->Arg(1 << 20)->Arg(1000000)->Arg(1000003)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RealForwardCold)->Arg(1 << 16)->Arg(1 << 20)->Arg(1000000)->Arg(1000003)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RoundTrip)->Arg(1 << 20)->Arg(1000003)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<long> lengths = kDefaultLengths;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--lengths=", 10) == 0) {
+            lengths.clear();
+            for (const char* p = argv[i] + 10; *p;) {
+                char* end = nullptr;
+                const long n = std::strtol(p, &end, 10);
+                if (end == p || n < 1) return 2;
+                lengths.push_back(n);
+                p = *end == ',' ? end + 1 : end;
+            }
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    for (long n : lengths) {
+        benchmark::RegisterBenchmark("BM_RealForward", BM_RealForward)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_RealForwardCold", BM_RealForwardCold)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_RoundTrip", BM_RoundTrip)->Arg(n)->Unit(benchmark::kMillisecond);
+    }
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

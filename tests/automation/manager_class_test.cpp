@@ -14,6 +14,7 @@
 #include "tmlutil/pa_cae_afu_abscissa_header_info.h"
 #include "tmlutil/pa_cae_afu_data.h"
 #include "tmlutil/pa_cae_afu_manager.h"
+#include "tmlutil/tml_afu_pch.h"
 
 namespace {
 
@@ -217,4 +218,58 @@ TEST(ManagerClass, JournalReplayedInACleanFolderMakesTheSameFile) {
     XPA_AFU_DATA_dispose(before);
     XPA_AFU_DATA_dispose(after);
     pavo::testing::ResetVariables();
+}
+
+TEST(ManagerClass, ArraysWithANegativeCountAreJournalledAsOneValueOrNone) {
+    Quiet quiet;
+    pavo::testing::ResetVariables();
+    pavo::testing::ClearJournal();
+    pavo::testing::CaptureJournal(true);
+    const int indexes[2] = {7, 8};
+    XPA_AFU_MANAGER_delete_records("missing.afu", indexes, -1);
+    EXPECT_EQ(XPA_AFU_MANAGER_delete_records("missing.afu", nullptr, -1), 3520002);
+    auto lines = pavo::testing::JournalLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("KZOpen.CAE.AfuManager.DeleteRecords(\"missing.afu\", [7]);", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "KZOpen.CAE.AfuManager.DeleteRecords(\"missing.afu\", null); // status 3520002");
+    // The null array replays as no values, with the same status.
+    pavo::testing::ClearJournal();
+    EXPECT_EQ(pavo::testing::ReplayText(lines[1]), 0);
+    EXPECT_EQ(pavo::testing::JournalLines(), std::vector<std::string>{lines[1]});
+    pavo::testing::CaptureJournal(false);
+    pavo::testing::ClearJournal();
+}
+
+TEST(ManagerClass, PunchFileImportGivesTheSameRecordsAsTheRecordManager) {
+    Quiet quiet;
+    testsupport::TempDir dir("manager-punch");
+    const std::string pch = std::string(TML_TEST_DATA_DIR) + "/fixtures/pch/synthetic_sort2_transient.pch";
+    ASSERT_TRUE(std::filesystem::exists(pch));
+    const int all[4] = {0, 1, 2, 3};
+    const std::string through_class = (dir.path / "a.afu").string();
+    const std::string direct = (dir.path / "b.afu").string();
+    ASSERT_EQ(XPA_AFU_MANAGER_create_records_from_punch_file(pch.c_str(), through_class.c_str(), all, 4), 0);
+    const PA_AFU_MANAGER_requested_measure_type types[4] = {
+        PA_AFU_MANAGER_requested_measure_type_Displacement, PA_AFU_MANAGER_requested_measure_type_Velocity,
+        PA_AFU_MANAGER_requested_measure_type_Acceleration, PA_AFU_MANAGER_requested_measure_type_Pressure};
+    ASSERT_EQ(TML_AFU_MANAGER_create_records_from_pch_file(pch.c_str(), direct.c_str(), types, 4), 0);
+    int n1 = 0, n2 = 0;
+    int *i1 = nullptr, *i2 = nullptr;
+    ASSERT_EQ(XPA_AFU_MANAGER_get_record_indexes(through_class.c_str(), &n1, &i1), 0);
+    ASSERT_EQ(XPA_AFU_MANAGER_get_record_indexes(direct.c_str(), &n2, &i2), 0);
+    EXPECT_GT(n1, 0);
+    EXPECT_EQ(n1, n2);
+    SM_free(i1);
+    SM_free(i2);
+}
+
+TEST(ManagerClass, DeleteAfuFileGoesToTheFileManagerClass) {
+    Quiet quiet;
+    testsupport::TempDir dir("manager-delete");
+    const std::string file = (dir.path / "gone.afu").string();
+    ASSERT_EQ(XPA_AFU_MANAGER_create_new_afu_file(file.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(XPA_AFU_MANAGER_delete_afu_file(file.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_NE(XPA_AFU_MANAGER_delete_afu_file(file.c_str()), 0);  // no longer there
 }

@@ -76,11 +76,14 @@ TEST(HerinFft, ForwardMatchesNumpy) {
         for (int j = 0; j < r.n; ++j) buf[j] = hashed_value(j, r.seed);
         ASSERT_EQ(fftrcsc(buf.data(), r.n, HERIN_FORWARD, 1), 0);
         for (std::size_t i = out; i < buf.size(); ++i) ASSERT_EQ(buf[i], kSentinel) << "wrote past 2(n/2+1) floats";
-        const double tol = 1e-6 * r.max_abs;
+        // 5e-8 of the largest bin, besides the rounding of each bin to single
+        // precision (half a unit in the last place, 2^-24 relative).
+        const double tol = 5e-8 * r.max_abs;
+        const double ulp = std::ldexp(1.0, -24);
         for (std::size_t i = 0; i < r.index.size(); ++i) {
             const std::size_t k = r.index[i];
-            ASSERT_NEAR(buf[2 * k], r.re[i], tol) << "real part of bin " << k;
-            ASSERT_NEAR(buf[2 * k + 1], r.im[i], tol) << "imaginary part of bin " << k;
+            ASSERT_NEAR(buf[2 * k], r.re[i], tol + ulp * std::fabs(r.re[i])) << "real part of bin " << k;
+            ASSERT_NEAR(buf[2 * k + 1], r.im[i], tol + ulp * std::fabs(r.im[i])) << "imaginary part of bin " << k;
         }
     }
 }

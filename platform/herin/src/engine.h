@@ -1,5 +1,5 @@
 // Complex discrete Fourier transforms in double precision, of any length, in
-// O(n log n): mixed-radix self-sorting passes (radix 4, 2, 3, 5 and a general
+// O(n log n): mixed-radix self-sorting passes (radix 4, 2, 3, 5, 7 and a general
 // radix for the other small primes), a cache-blocked decomposition n = n1 x n2
 // for long transforms, and Bluestein's chirp-z convolution for lengths with a
 // large prime factor. Internal to the numeric stand-in.
@@ -10,12 +10,19 @@
 
 namespace herin::detail {
 
+// What the plan cache keeps: the tables made for one transform length.
+class CachedPlan {
+public:
+    virtual ~CachedPlan() = default;
+    // Bytes held by the plan (tables), for the plan cache's budget.
+    virtual std::size_t bytes() const = 0;
+};
+
 // Plan of a forward complex transform of one length:
 //   X[k] = sum_j x[j] exp(-2 pi i j k / n).
 // A plan is immutable once made and may be used by several threads at once.
-class ComplexPlan {
+class ComplexPlan : public CachedPlan {
 public:
-    virtual ~ComplexPlan() = default;
     std::size_t size() const { return n_; }
     // Forward transform of x (n complex values, interleaved: 2n doubles) into
     // out (2n doubles). out may be x itself (in place); otherwise x is used
@@ -27,11 +34,32 @@ public:
         for (std::size_t j = 0; j < 2 * n_; ++j) work[j] = x[j];
         forward(work, out);
     }
-    // Bytes held by the plan (tables), for the plan cache's budget.
-    virtual std::size_t bytes() const = 0;
 
 protected:
     explicit ComplexPlan(std::size_t n) : n_(n) {}
+
+private:
+    std::size_t n_;
+};
+
+// Plan of the forward transform of n real values, n odd:
+//   X[k] = sum_j x[j] exp(-2 pi i j k / n),   k = 0 .. (n - 1) / 2,
+// the other half being the conjugates. About half the work of the complex
+// transform of length n.
+class RealOddPlan : public CachedPlan {
+public:
+    std::size_t size() const { return n_; }
+    // x: n floats; out: n + 1 doubles, (n + 1) / 2 interleaved complex values.
+    // x and out must not overlap.
+    virtual void forward(const float* x, double* out) const = 0;
+    // Inverse, unscaled: b holds X[0 .. (n - 1)/2] as n + 1 floats (the
+    // imaginary part of X[0] is not used); on return its first n floats are
+    //   x[j] = sum_k X[k] exp(+2 pi i j k / n)
+    // over the whole Hermitian spectrum.
+    virtual void inverse(float* b) const = 0;
+
+protected:
+    explicit RealOddPlan(std::size_t n) : n_(n) {}
 
 private:
     std::size_t n_;
@@ -42,6 +70,9 @@ std::shared_ptr<const ComplexPlan> complex_plan(std::size_t n);
 
 // Makes a plan without the cache.
 std::unique_ptr<ComplexPlan> make_complex_plan(std::size_t n);
+
+// A real-input plan for odd length n >= 1 (from the same cache).
+std::shared_ptr<const RealOddPlan> real_odd_plan(std::size_t n);
 
 // exp(-2 pi i q / n) for 0 <= q < n, from two small tables (about 2 sqrt(n)
 // entries) instead of one trigonometric call per value.

@@ -13,6 +13,7 @@ namespace {
 using herin::detail::RootTable;
 using herin::detail::Workspace;
 using herin::detail::complex_plan;
+using herin::detail::real_odd_plan;
 
 // Forward transform of n real samples in b; writes 2 (n/2 + 1) floats.
 void forward_real(float* b, std::size_t n) {
@@ -22,19 +23,11 @@ void forward_real(float* b, std::size_t n) {
         return;
     }
     if (n % 2 == 1) {
-        // Odd length: a complex transform of the samples as real parts.
-        auto plan = complex_plan(n);
-        Workspace zs(2 * n);
+        auto plan = real_odd_plan(n);
+        Workspace zs(n + 1);
         double* z = zs.data();
-        for (std::size_t j = 0; j < n; ++j) {
-            z[2 * j] = b[j];
-            z[2 * j + 1] = 0.0;
-        }
-        plan->forward(z, z);
-        for (std::size_t k = 0; k <= n / 2; ++k) {
-            b[2 * k] = static_cast<float>(z[2 * k] * scale);
-            b[2 * k + 1] = static_cast<float>(z[2 * k + 1] * scale);
-        }
+        plan->forward(b, z);
+        for (std::size_t k = 0; k <= n; ++k) b[k] = static_cast<float>(z[k] * scale);
         return;
     }
     // Even length n = 2m: the samples as m complex values z_j = x_2j + i x_2j+1,
@@ -74,23 +67,7 @@ void forward_real(float* b, std::size_t n) {
 void inverse_real(float* b, std::size_t n) {
     if (n == 1) return;  // x_0 = Re X_0, already in place
     if (n % 2 == 1) {
-        // Odd length: the whole Hermitian spectrum, conjugated, through the
-        // forward transform; the real parts are the samples.
-        auto plan = complex_plan(n);
-        Workspace ys(2 * n);
-        double* y = ys.data();
-        double* z = y;
-        y[0] = b[0];
-        y[1] = 0.0;
-        for (std::size_t k = 1; k <= n / 2; ++k) {
-            const double re = b[2 * k], im = b[2 * k + 1];
-            y[2 * k] = re;
-            y[2 * k + 1] = -im;
-            y[2 * (n - k)] = re;
-            y[2 * (n - k) + 1] = im;
-        }
-        plan->forward(y, y);
-        for (std::size_t j = 0; j < n; ++j) b[j] = static_cast<float>(z[2 * j]);
+        real_odd_plan(n)->inverse(b);
         return;
     }
     // Even length n = 2m: from X_0 .. X_m build

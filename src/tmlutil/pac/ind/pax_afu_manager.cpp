@@ -7,12 +7,14 @@
 #include "kestra/cfi.h"
 #include "kestra/error.h"
 #include "kestra/memory.h"
+#include "pavo/afu_file_manager.h"
 #include "plova/plova.h"
 #include "tmlutil/pac/ind/pa_binding_frame.h"
 #include "tmlutil/pac/ind/pa_cae_afu_manager_pavo.h"
 #include "tmlutil/tml_afu_listing.h"
 #include "tmlutil/tml_afu_manager.h"
 #include "tmlutil/tml_afu_manager_exchange.h"
+#include "tmlutil/tml_afu_pch.h"
 #include "tmlutil/tml_pa_objects.h"
 #include "tmlutil/tml_pa_units.h"
 
@@ -54,8 +56,8 @@ int PAX_AFU_MANAGER_create_records_from_punch_file(const char* source, const cha
     if (empty(destination)) return PA_STATUS_MISSING_ARGUMENT_2;
     // A null measure array is never read, whatever the count.
     if (!measures && count > 0) return PA_STATUS_MISSING_ARGUMENT_3;
-    // The punch-file import is not part of this build.
-    return kInvalidFileType;
+    return TML_AFU_MANAGER_create_records_from_pch_file(
+        source, destination, reinterpret_cast<const PA_AFU_MANAGER_requested_measure_type*>(measures), count);
 }
 
 int PAX_AFU_MANAGER_edit_record1(int index, Rec* record) {
@@ -119,10 +121,13 @@ int PAX_AFU_MANAGER_create_new_afu_file(const char* file) {
 
 int PAX_AFU_MANAGER_delete_afu_file(const char* file) {
     if (empty(file)) return PA_STATUS_MISSING_ARGUMENT_1;
-    // The deletion belongs to the file manager class of another library
-    // (KZOpen.CAE.TML.AfuFileManager), which this build does not have yet:
-    // the file is not deleted.
-    return KESTRA_ERR_NOT_WRITABLE;
+    // The deletion belongs to the file manager class of another library,
+    // reached unjournalled through the framework's registry; without it the
+    // file is not deleted.
+    auto* files = dynamic_cast<Velk::PAVO::IAfuFileManager*>(
+        Velk::PAVO::ClassInitializer::GetUnjournalledInterface(Velk::PAVO::kAfuFileManagerClassPath));
+    if (!files) return KESTRA_ERR_NOT_WRITABLE;
+    return files->DeleteAfuFile(file);
 }
 
 int PAX_AFU_MANAGER_import_afu(const char* import_file, const char* afu_file) {
