@@ -14,6 +14,7 @@
 #include "pa_cae_afu_manager_pavo.h"
 #include "pa_cae_afu_math_fast_rmsinfo_pavo.h"
 #include "pa_cae_afu_math_fast_rmsoutput_pavo.h"
+#include "pa_cae_afu_math_operation_pavo.h"
 #include "pa_cae_afu_ordinate_header_info_pavo.h"
 #include "pa_cae_afu_zheader_info_pavo.h"
 
@@ -45,6 +46,9 @@ Velk::PAVO::ClassInitializer s_AfuMathFastRMSInfo_interfaces("KZOpen.CAE.AfuMath
 Velk::PAVO::FileInitializer s_AfuMathFastRMSOutput_file("KZOpen.CAE.AfuMathFastRMSOutput", CAE_AfuMathFastRMSOutput_InitClass, CAE_AfuMathFastRMSOutput_TermClass);
 Velk::PAVO::ClassInitializer s_AfuMathFastRMSOutput_interfaces("KZOpen.CAE.AfuMathFastRMSOutput", CAE_AfuMathFastRMSOutput_JournalledInterface(),
     CAE_AfuMathFastRMSOutput_UnjournalledInterface(), CAE_AfuMathFastRMSOutput_ReplayMethods(), CAE_AfuMathFastRMSOutput_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuMathOperation_file("KZOpen.CAE.AfuMathOperation", CAE_AfuMathOperation_InitClass, CAE_AfuMathOperation_TermClass);
+Velk::PAVO::ClassInitializer s_AfuMathOperation_interfaces("KZOpen.CAE.AfuMathOperation", CAE_AfuMathOperation_JournalledInterface(),
+    CAE_AfuMathOperation_UnjournalledInterface(), CAE_AfuMathOperation_ReplayMethods(), CAE_AfuMathOperation_ReplayMethodCount());
 Velk::PAVO::FileInitializer s_AfuOrdinateHeaderInfo_file("KZOpen.CAE.AfuOrdinateHeaderInfo", CAE_AfuOrdinateHeaderInfo_InitClass, CAE_AfuOrdinateHeaderInfo_TermClass);
 Velk::PAVO::ClassInitializer s_AfuOrdinateHeaderInfo_interfaces("KZOpen.CAE.AfuOrdinateHeaderInfo", CAE_AfuOrdinateHeaderInfo_JournalledInterface(),
     CAE_AfuOrdinateHeaderInfo_UnjournalledInterface(), CAE_AfuOrdinateHeaderInfo_ReplayMethods(), CAE_AfuOrdinateHeaderInfo_ReplayMethodCount());
