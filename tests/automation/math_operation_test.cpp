@@ -18,6 +18,9 @@
 #include "tmlutil/pa_cae_afu_math_fast_rmsinfo.h"
 #include "tmlutil/pa_cae_afu_math_fast_rmsoutput.h"
 #include "tmlutil/pa_cae_afu_math_operation.h"
+#include "tmlutil/pac/ind/pa_cae_afu_data_creator_pavo.h"
+#include "tmlutil/pac/ind/pa_cae_afu_math_fast_rmsinfo_pavo.h"
+#include "tmlutil/pac/ind/pa_cae_afu_math_operation_pavo.h"
 #include "tmlutil/pa_fast_rms_objects.h"
 #include "tmlutil/tml_fastrms_fit.h"
 #include "tmlutil/tml_math_fft.h"
@@ -351,4 +354,56 @@ TEST_F(MathOperationClass, JournalledScriptReplaysToTheSameFile) {
     pavo::testing::ResetVariables();
     EXPECT_EQ(mathtest::Indexes(first).size(), 3u + 5u);
     ExpectSameFiles(first, file);
+}
+
+namespace {
+
+bool has_line(const std::vector<std::string>& lines, const std::string& part) {
+    for (const auto& l : lines)
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(MathOperationClass, PrintsOfTheToolAndFitClassesAndOfTheFit) {
+    // Tool classes print their tag as a KZOpen.Object; fit objects only
+    // their frame.
+    std::uint32_t tag = 77;
+    pavo::testing::ClearTestPrint();
+    pavo::testing::CaptureTestPrint(true);
+    CAE_AfuMathOperation_TestPrint(&tag, "math", 0);
+    CAE_AfuDataCreator_TestPrint(&tag, nullptr, 0);
+    PA_AFU_MATH_fast_rms_info_s* info = nullptr;
+    PAUTL_AFU_MATH_FAST_RMS_INFO__new(&info);
+    CAE_AfuMathFastRMSInfo_TestPrint(&info, "info", 0);
+    auto lines = pavo::testing::TestPrintLines();
+    pavo::testing::ClearTestPrint();
+    const std::vector<std::string> expected = {"tag 77 math {", "  KZOpen.Object tag 77", "}",
+                                               "KZOpen.Object tag 77", "AfuMathFastRMSInfo info {", "}"};
+    EXPECT_EQ(lines, expected);
+
+    // The fit's print: the cutoff only with the high-pass, the slope only
+    // with side lobes.
+    Quiet quiet;
+    mathtest::TempDir dir;
+    const std::string file = dir / "f.afu";
+    WriteSources(file);
+    XPA_AFU_MATH_FAST_RMS_INFO_set_data(info, 200, 4, 1, 0, 0.5, 1, 30.0, 1);
+    PA_AFU_MATH_fast_rms_output_s* out = nullptr;
+    ASSERT_EQ(XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(file.c_str(), 3, kAppend, "", info, &out), 0);
+    lines = pavo::testing::TestPrintLines();
+    pavo::testing::CaptureTestPrint(false);
+    pavo::testing::ClearTestPrint();
+    EXPECT_TRUE(has_line(lines, "Fast RMS PSD Fit {"));
+    EXPECT_TRUE(has_line(lines, "Slope"));
+    EXPECT_TRUE(has_line(lines, "Coefficient Values(ABCD)"));
+    EXPECT_FALSE(has_line(lines, "Cutoff Fraction"));
+    XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(out);
+    // Printing off: nothing.
+    out = nullptr;
+    ASSERT_EQ(XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(file.c_str(), 3, kAppend, "", info, &out), 0);
+    EXPECT_TRUE(pavo::testing::TestPrintLines().empty());
+    XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(out);
+    XPA_AFU_MATH_FAST_RMS_INFO_dispose(info);
 }
