@@ -139,7 +139,8 @@ int PAX_AFU_MANAGER_import_afu(const char* import_file, const char* afu_file) {
     case 205: return TML_AFU_MANAGER_import_afu_from_rpc(import_file, afu_file);
     case 206: return TML_AFU_MANAGER_import_afu_from_dac(import_file, afu_file);
     case 222: return TML_AFU_MANAGER_import_afu_from_mat(import_file, afu_file);
-    default: return kInvalidFileType;  // 299 (solver results) too: that import is not part of this build
+    case 299: return TML_AFU_MANAGER_import_afu_from_kolbar(import_file, afu_file, true);
+    default: return kInvalidFileType;
     }
 }
 
