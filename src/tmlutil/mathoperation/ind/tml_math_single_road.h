@@ -14,6 +14,7 @@
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_record_io.h"
 #include "tmlutil/tml_pa_enums.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 namespace tml_math_road {
 
@@ -59,14 +60,7 @@ inline int check_common(const char* afu_file, int index, int output_type, const 
 // a standard exception is converted; either ends the operation with its code.
 template <class Body>
 int guarded_operation(Body body) {
-    try {
-        return body();
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(kTmlMathSingleSource, __LINE__);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, kTmlMathSingleSource, __LINE__).Code();
-    }
+    return tml::Guarded({kTmlMathSingleSource, __LINE__}, body);
 }
 
 // Initialises the header, chooses the output file and reads the source
