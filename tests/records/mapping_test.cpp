@@ -3,6 +3,7 @@
 #include "plova/plova.h"
 #include "plova/testing.h"
 #include "records_test_util.h"
+#include "tmlutil/no/ind/tml_afu_header_texts.h"
 #include "tmlutil/no/ind/tml_afu_record_internal.h"
 #include "tmlutil/tml_afu_header.h"
 
@@ -345,6 +346,47 @@ TEST(HeaderMapping, DataTypesOfBothPrecisionsGiveTheirDataFormat) {
         TML_AFU_set_record_header_data(r, h);
         EXPECT_EQ(r.ordinate.data_format, c.data_format);
     }
+}
+
+// Every text the header shares with the record parts, from the same tables
+// the mapping uses: record to header lands in the table's slot, and header
+// to record (both forms) brings it back.
+template <class Part, std::size_t N, std::size_t K>
+void CheckSharedTexts(const tml::header_texts::SharedText<Part, N> (&table)[K], Part& (*part)(TML_AFU_record_data_s&),
+                      Part& (*working)(TML_AFU_table_func_s&)) {
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.slot);
+        Record r("texts");
+        // Valid in every field (directions allow letters, digits, + and -).
+        const std::string text =
+            (std::string("T") + std::to_string(t.slot) + "abcdefgh").substr(0, static_cast<std::size_t>(std::min(t.chars, 8)));
+        std::strcpy(part(r.data).*(t.field), text.c_str());
+        TML_plova_header_s h;
+        TML_AFU_InitializePlovaHeader(&h);
+        ASSERT_EQ(TML_AFU_ask_afu_header(false, &r.data, &h), 0);
+        EXPECT_STREQ(h.text_slots[t.slot], text.c_str());
+        TML_AFU_record_data_s back;
+        TML_AFU_InitializeRecordData(&back);
+        TML_AFU_set_record_header_data(back, h);
+        EXPECT_STREQ(part(back).*(t.field), text.c_str());
+        TML_AFU_table_func_s w;
+        TML_init_table_func_data(&w);
+        ASSERT_EQ(TML_AFU_set_afu_header(&h, &w), 0);
+        EXPECT_STREQ(working(w).*(t.field), text.c_str());
+    }
+}
+
+TEST(HeaderMapping, SharedTextsRoundTripOverTheirTables) {
+    using namespace tml::header_texts;
+    auto id = +[](TML_AFU_record_data_s& r) -> TML_AFU_record_id_s& { return r.id; };
+    auto wid = +[](TML_AFU_table_func_s& w) -> TML_AFU_record_id_s& { return w.id; };
+    CheckSharedTexts(kIdTexts, id, wid);
+    CheckSharedTexts(kOwnerTexts, id, wid);
+    CheckSharedTexts(kDirectionTexts, id, wid);
+    CheckSharedTexts(kAbscissaTexts, +[](TML_AFU_record_data_s& r) -> TML_AFU_record_abs_s& { return r.abscissa; },
+                     +[](TML_AFU_table_func_s& w) -> TML_AFU_record_abs_s& { return w.abscissa; });
+    CheckSharedTexts(kOrdinateTexts, +[](TML_AFU_record_data_s& r) -> TML_AFU_record_ord_s& { return r.ordinate; },
+                     +[](TML_AFU_table_func_s& w) -> TML_AFU_record_ord_s& { return w.ordinate; });
 }
 
 TEST(HeaderMapping, TextsAreCutWithoutSplittingCharacters) {

@@ -7,6 +7,7 @@
 #include "kestra/str.h"
 #include "plova/plova.h"
 #include "tml_afu_record_internal.h"
+#include "tml_afu_header_texts.h"
 #include "tml_store_codes.h"
 #include "tmlutil/tml_afu_header.h"
 
@@ -45,6 +46,16 @@ void put_string(const char* source, char (&target)[M], int chars) {
 }
 
 float narrow(double v) { return static_cast<float>(v); }
+
+template <class Part, std::size_t N, std::size_t K>
+void texts_to_header(const Part& part, const tml::header_texts::SharedText<Part, N> (&table)[K], TML_plova_header_s& h) {
+    for (const auto& t : table) put_text(part.*(t.field), h.text_slots[t.slot], t.chars);
+}
+
+template <class Part, std::size_t N, std::size_t K>
+void texts_from_header(const TML_plova_header_s& h, const tml::header_texts::SharedText<Part, N> (&table)[K], Part& part) {
+    for (const auto& t : table) put_text(h.text_slots[t.slot], part.*(t.field), t.chars);
+}
 
 bool is_angular(int measure) { return measure == 9 || measure == 10 || measure == 11; }
 
@@ -98,19 +109,12 @@ void read_common(const TML_plova_header_s& h, TML_AFU_record_id_s& id, TML_AFU_u
     TML_AFU_convert_unit_type(h.denominator_group.data_type, h.denominator_group.variant, &unit.denominator_measure);
     TML_AFU_convert_unit_type(h.z_group.data_type, h.z_group.variant, &z.measure);
 
-    const auto& slot = h.text_slots;
-    put_text(slot[TML_PLOVA_SLOT_ID_LINE1], id.id_line1, 80);
-    put_text(slot[TML_PLOVA_SLOT_ID_LINE2], id.id_line2, 80);
-    put_text(slot[TML_PLOVA_SLOT_ID_LINE3], id.id_line3, 80);
-    put_text(slot[TML_PLOVA_SLOT_ID_LINE4], id.id_line4, 80);
-    put_text(slot[TML_PLOVA_SLOT_RECORD_NAME], record_name, 80);
-    put_text(slot[TML_PLOVA_SLOT_ABSCISSA_AXIS_LABEL], abs.axis_label, 20);
-    put_text(slot[TML_PLOVA_SLOT_ABSCISSA_UNIT_LABEL], abs.unit_label, 20);
-    put_text(slot[TML_PLOVA_SLOT_ORDINATE_AXIS_LABEL], ord.axis_label, 20);
-    put_text(slot[TML_PLOVA_SLOT_ORDINATE_UNIT_LABEL], ord.unit_label, 20);
-    put_text(slot[TML_PLOVA_SLOT_OWNER], id.owner, 16);
-    put_text(slot[TML_PLOVA_SLOT_RESPONSE_DIRECTION], id.response, 4);
-    put_text(slot[TML_PLOVA_SLOT_REFERENCE_DIRECTION], id.reference, 4);
+    texts_from_header(h, tml::header_texts::kIdTexts, id);
+    put_text(h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], record_name, TML_PLOVA_RECORD_NAME_CHARS);
+    texts_from_header(h, tml::header_texts::kAbscissaTexts, abs);
+    texts_from_header(h, tml::header_texts::kOrdinateTexts, ord);
+    texts_from_header(h, tml::header_texts::kOwnerTexts, id);
+    texts_from_header(h, tml::header_texts::kDirectionTexts, id);
 }
 
 }  // namespace
@@ -238,19 +242,13 @@ int TML_AFU_ask_afu_header(bool keep_creation, const TML_AFU_record_data_s* reco
         put_text(id.owner, field[TML_PLOVA_FIELD_CREATION_OWNER], 16);
     }
     put_text(id.owner, field[TML_PLOVA_FIELD_LAST_OWNER], 16);
-    put_text(id.owner, slot[TML_PLOVA_SLOT_OWNER], 16);
-    put_text(id.id_line1, slot[TML_PLOVA_SLOT_ID_LINE1], 80);
-    put_text(id.id_line2, slot[TML_PLOVA_SLOT_ID_LINE2], 80);
-    put_text(id.id_line3, slot[TML_PLOVA_SLOT_ID_LINE3], 80);
-    put_text(id.id_line4, slot[TML_PLOVA_SLOT_ID_LINE4], 80);
+    texts_to_header(id, tml::header_texts::kOwnerTexts, h);
+    texts_to_header(id, tml::header_texts::kIdTexts, h);
     put_text(record->header.record_name, slot[TML_PLOVA_SLOT_RECORD_NAME], TML_PLOVA_RECORD_NAME_CHARS);
     put_string(time_text, slot[TML_PLOVA_SLOT_MODIFICATION_TIME], TML_PLOVA_TIME_TEXT_CHARS);
-    put_text(record->abscissa.axis_label, slot[TML_PLOVA_SLOT_ABSCISSA_AXIS_LABEL], 20);
-    put_text(record->abscissa.unit_label, slot[TML_PLOVA_SLOT_ABSCISSA_UNIT_LABEL], 20);
-    put_text(ord.axis_label, slot[TML_PLOVA_SLOT_ORDINATE_AXIS_LABEL], 20);
-    put_text(ord.unit_label, slot[TML_PLOVA_SLOT_ORDINATE_UNIT_LABEL], 20);
-    put_text(id.response, slot[TML_PLOVA_SLOT_RESPONSE_DIRECTION], 4);
-    put_text(id.reference, slot[TML_PLOVA_SLOT_REFERENCE_DIRECTION], 4);
+    texts_to_header(record->abscissa, tml::header_texts::kAbscissaTexts, h);
+    texts_to_header(ord, tml::header_texts::kOrdinateTexts, h);
+    texts_to_header(id, tml::header_texts::kDirectionTexts, h);
     return 0;
 }
 
