@@ -4,8 +4,6 @@
 // (tml_math_record_io.h). Used by the element-wise operations
 // (tml_math_single.cpp) and the operations built beside them.
 #pragma once
-#include <exception>
-
 #include "kestra/cfi.h"
 #include "kestra/error.h"
 #include "kestra/memory.h"
@@ -45,28 +43,18 @@ struct Working {
 // OtherFile name whose type is not AFU (the result goes into an AFU store).
 inline int check_common(const char* afu_file, int index, int output_type, const char* output_file) {
     if (!afu_file || index < 1) return TML_ERR_NullValue;
-    if (static_cast<unsigned>(output_type) > PA_AFU_MATH_OPERATION_output_type_OtherFile)
-        return TML_ERR_InvalidOutputFileType;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile) {
-        if (!output_file) return TML_ERR_NullValue;
-        if (*output_file && CFI_get_file_type(output_file) != CFI_TYPE_AFU) return TML_PLOVA_NotAfuFile;
-    }
+    if (int status = TML_MATH_check_output_type(output_type, output_file)) return status;
+    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && *output_file &&
+        CFI_get_file_type(output_file) != CFI_TYPE_AFU)
+        return TML_PLOVA_NotAfuFile;
     return 0;
 }
 
-// Runs `body` (Working&, returning a status) inside the operation's
-// exception guard: a host error exception gets the operation's source added,
-// a standard exception is converted; either ends the operation with its code.
+// Runs `body` (returning a status) inside the math's exception guard under
+// the source of the single-record operations.
 template <class Body>
 int guarded_operation(Body body) {
-    try {
-        return body();
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(kTmlMathSingleSource, __LINE__);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, kTmlMathSingleSource, __LINE__).Code();
-    }
+    return TML_MATH_guarded(kTmlMathSingleSource, body);
 }
 
 // Initialises the header, chooses the output file and reads the source
