@@ -16,6 +16,20 @@ namespace {
 
 using tml_math_calculus::kTwoPi;
 
+// The running sums of cumulative trapezoids in single precision: add(i, dx)
+// adds the trapezoid of width dx from point i to i + 1 and writes the sums
+// so far into point i.
+struct Trapezoids {
+    float re_sum = 0.0f, im_sum = 0.0f;
+
+    void add(int i, float dx, float* re, float* im) {
+        re_sum = (re[i + 1] + re[i]) * 0.5f * dx + re_sum;
+        im_sum = (im[i + 1] + im[i]) * 0.5f * dx + im_sum;
+        re[i] = re_sum;
+        im[i] = im_sum;
+    }
+};
+
 }  // namespace
 
 int TML_MATH_data_point_freq_integrate(int power, int n, float* f, float* re, float* im) {
@@ -42,13 +56,8 @@ int TML_MATH_data_point_freq_integrate(int power, int n, float* f, float* re, fl
 int TML_MATH_data_point_independ_integrate_even(float dx, int* n, float* re, float* im) {
     if (!n || !re || !im) return TML_ERR_NullValue;
     if (*n < 2) return TML_ERR_NotEnoughDataPoints;
-    float sum_re = 0.0f, sum_im = 0.0f;
-    for (int i = 0; i + 1 < *n; ++i) {
-        sum_re = (re[i + 1] + re[i]) * 0.5f * dx + sum_re;
-        sum_im = (im[i + 1] + im[i]) * 0.5f * dx + sum_im;
-        re[i] = sum_re;
-        im[i] = sum_im;
-    }
+    Trapezoids sum;
+    for (int i = 0; i + 1 < *n; ++i) sum.add(i, dx, re, im);
     --*n;
     return 0;
 }
@@ -56,14 +65,11 @@ int TML_MATH_data_point_independ_integrate_even(float dx, int* n, float* re, flo
 int TML_MATH_data_point_independ_integrate_uneven(int* n, float* x, float* re, float* im) {
     if (!n || !x || !re || !im) return TML_ERR_NullValue;
     if (*n < 2) return TML_ERR_NotEnoughDataPoints;
-    float sum_re = 0.0f, sum_im = 0.0f;
+    Trapezoids sum;
     for (int i = 0; i + 1 < *n; ++i) {
         const float dx = x[i + 1] - x[i];
         x[i] = x[i + 1];
-        sum_re = (re[i + 1] + re[i]) * 0.5f * dx + sum_re;
-        sum_im = (im[i + 1] + im[i]) * 0.5f * dx + sum_im;
-        re[i] = sum_re;
-        im[i] = sum_im;
+        sum.add(i, dx, re, im);
     }
     --*n;
     return 0;
