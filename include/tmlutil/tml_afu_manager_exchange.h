@@ -56,6 +56,13 @@ TMLUTIL_API int TML_AFU_MANAGER_import_afu_from_rpc(const char* rpc_file, const 
 // records. Records of a file that the solver wrote are named from their
 // first identification line.
 TMLUTIL_API int TML_AFU_MANAGER_import_afu_from_unv58(const char* unv_file, const char* afu_file, bool notify);
+// The results of the finite-element solver (a CalculiX result file, type
+// 299, else 3802601) through the system services' converter into a
+// universal file, imported as above (records named from their first
+// identification line, "N<node>_<result>_<component>"); the converted file
+// is removed afterwards. 3803507 when the converter cannot read the file,
+// 3802807 when it has nothing to convert.
+TMLUTIL_API int TML_AFU_MANAGER_import_afu_from_kolbar(const char* result_file, const char* afu_file, bool notify);
 
 // ---- exports ---------------------------------------------------------------------
 // Record `index` of the AFU file into a CSV template (type 175, else

@@ -16,7 +16,9 @@
 #include "pavo/testing.h"
 #include "tmlutil/pa_cae_afu_abscissa_header_info.h"
 #include "tmlutil/pa_cae_afu_ordinate_header_info.h"
+#include "tmlutil/pa_cae_afu_manager.h"
 #include "tmlutil/pa_cae_afu_zheader_info.h"
+#include "tmlutil/pac/ind/pa_cae_afu_manager_pavo.h"
 #include "tmlutil/pac/ind/pa_binding_frame.h"
 #include "tmlutil/tml_pa_objects.h"
 
@@ -309,4 +311,33 @@ TEST(AutomationFrame, EntryPointsOpenWithTheEntryHook) {
     XPA_AFU_ABSCISSA_HEADER_INFO_get_spacing(nullptr, &v);
     XPA_AFU_Z_HEADER_INFO_dispose(nullptr);
     EXPECT_EQ(pavo::testing::EnterCount(), before + 2);
+}
+
+TEST(AutomationFrame, NullFirstNameIsJournalledAndGives3520001) {
+    JournalCapture capture;
+    EXPECT_EQ(XPA_AFU_MANAGER_import_afu(nullptr, "x.afu"), 3520001);
+    std::vector<std::string> expected = {
+        "KZOpen.CAE.AfuManager.ImportAfu(null, \"x.afu\"); // status 3520001"};
+    EXPECT_EQ(pavo::testing::JournalLines(), expected);
+    // The record manager owns three classes.
+    auto owned = pavo::testing::Ownerships();
+    for (const char* o : {"KZOpen.CAE.AfuManager KZOpen.CAE.AfuDataConvertor AfuDataConvertor",
+                          "KZOpen.CAE.AfuManager KZOpen.CAE.AfuDataCreator AfuDataCreator",
+                          "KZOpen.CAE.AfuManager KZOpen.CAE.AfuMathOperation AfuMathOperation"})
+        EXPECT_NE(std::find(owned.begin(), owned.end(), o), owned.end()) << o;
+}
+
+TEST(AutomationFrame, ToolClassPrintsItsTag) {
+    std::uint32_t tag = 42;
+    pavo::testing::ClearTestPrint();
+    pavo::testing::CaptureTestPrint(true);
+    CAE_AfuManager_TestPrint(&tag, "manager", 0);
+    Velk::PAVO::Autotest::m_subobjectNesting = 1;
+    CAE_AfuManager_TestPrint(&tag, nullptr, 0);
+    Velk::PAVO::Autotest::m_subobjectNesting = 0;
+    pavo::testing::CaptureTestPrint(false);
+    std::vector<std::string> expected = {"tag 42 manager {", "  KZOpen.Object tag 42", "}",
+                                         "subobjects of ?", "KZOpen.Object tag 42"};
+    EXPECT_EQ(pavo::testing::TestPrintLines(), expected);
+    pavo::testing::ClearTestPrint();
 }

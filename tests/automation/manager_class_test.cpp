@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "tmlutil/pa_cae_afu_abscissa_header_info.h"
 #include "tmlutil/pa_cae_afu_data.h"
 #include "tmlutil/pa_cae_afu_manager.h"
+#include "tmlutil/tml_afu_manager_exchange.h"
 #include "tmlutil/tml_afu_pch.h"
 
 namespace {
@@ -185,6 +188,13 @@ TEST(ManagerClass, JournalReplayedInACleanFolderMakesTheSameFile) {
         SM_free(time);
         XPA_AFU_DATA_dispose(r);
         XPA_AFU_MANAGER_rename_record(file.c_str(), 1, "psd_renamed");
+        const std::string exported = file.substr(0, file.size() - 4);
+        XPA_AFU_MANAGER_export_afu(file.c_str(), 1, (exported + ".csv").c_str());
+        XPA_AFU_MANAGER_export_afu_file(file.c_str(), (exported + ".rsp").c_str());
+    };
+    auto read_bytes = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     };
     testsupport::TempDir first_dir("journal-1"), second_dir("journal-2");
     // The journal names the file by its path; both runs use the same path,
@@ -198,7 +208,13 @@ TEST(ManagerClass, JournalReplayedInACleanFolderMakesTheSameFile) {
     Rec* before = nullptr;
     ASSERT_EQ(XPA_AFU_MANAGER_get_afu_data(file.c_str(), 1, &before, nullptr), 0);
     pavo::testing::CaptureJournal(false);
+    const std::string stem = file.substr(0, file.size() - 4);
+    const std::string csv_before = read_bytes(stem + ".csv"), rsp_before = read_bytes(stem + ".rsp");
+    ASSERT_FALSE(csv_before.empty());
+    ASSERT_FALSE(rsp_before.empty());
     std::filesystem::remove(file);
+    std::filesystem::remove(stem + ".csv");
+    std::filesystem::remove(stem + ".rsp");
 
     pavo::testing::ResetVariables();
     pavo::testing::ClearJournal();
@@ -210,6 +226,9 @@ TEST(ManagerClass, JournalReplayedInACleanFolderMakesTheSameFile) {
     Rec* after = nullptr;
     ASSERT_EQ(XPA_AFU_MANAGER_get_afu_data(file.c_str(), 1, &after, nullptr), 0);
     EXPECT_STREQ(after->record_name, "psd_renamed");
+    // The exchange files written by the replay are the same files.
+    EXPECT_EQ(read_bytes(stem + ".csv"), csv_before);
+    EXPECT_EQ(read_bytes(stem + ".rsp"), rsp_before);
     EXPECT_STREQ(after->abscissa.axis_label, "Frequency");
     EXPECT_EQ(after->function_type, before->function_type);
     ASSERT_EQ(after->data_points.count, before->data_points.count);
@@ -257,6 +276,35 @@ TEST(ManagerClass, PunchFileImportGivesTheSameRecordsAsTheRecordManager) {
     int *i1 = nullptr, *i2 = nullptr;
     ASSERT_EQ(XPA_AFU_MANAGER_get_record_indexes(through_class.c_str(), &n1, &i1), 0);
     ASSERT_EQ(XPA_AFU_MANAGER_get_record_indexes(direct.c_str(), &n2, &i2), 0);
+    EXPECT_GT(n1, 0);
+    EXPECT_EQ(n1, n2);
+    SM_free(i1);
+    SM_free(i2);
+}
+
+TEST(ManagerClass, DeleteAfuFileGoesToTheFileManagerClass) {
+    Quiet quiet;
+    testsupport::TempDir dir("manager-delete");
+    const std::string file = (dir.path / "gone.afu").string();
+    ASSERT_EQ(XPA_AFU_MANAGER_create_new_afu_file(file.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(XPA_AFU_MANAGER_delete_afu_file(file.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_NE(XPA_AFU_MANAGER_delete_afu_file(file.c_str()), 0);  // no longer there
+}
+
+TEST(ManagerClass, SolverResultsImportByFileType) {
+    Quiet quiet;
+    testsupport::TempDir dir("manager-frd");
+    const std::string frd = std::string(TML_TEST_DATA_DIR) + "/frd/transient.frd";
+    ASSERT_TRUE(std::filesystem::exists(frd));
+    const std::string a = (dir.path / "a.afu").string(), b = (dir.path / "b.afu").string();
+    ASSERT_EQ(XPA_AFU_MANAGER_import_afu(frd.c_str(), a.c_str()), 0);
+    ASSERT_EQ(TML_AFU_MANAGER_import_afu_from_kolbar(frd.c_str(), b.c_str(), true), 0);
+    int n1 = 0, n2 = 0;
+    int *i1 = nullptr, *i2 = nullptr;
+    ASSERT_EQ(XPA_AFU_MANAGER_get_record_indexes(a.c_str(), &n1, &i1), 0);
+    ASSERT_EQ(XPA_AFU_MANAGER_get_record_indexes(b.c_str(), &n2, &i2), 0);
     EXPECT_GT(n1, 0);
     EXPECT_EQ(n1, n2);
     SM_free(i1);

@@ -2,6 +2,7 @@
 // read-back, the settings words, and the refusals.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -275,8 +276,10 @@ TEST(PsdFitRecord, Refusals) {
 
     // A copy of the fitted record with a damaged marker, and one short of a
     // point.
-    auto add_copy = [&](const char* name, std::vector<float> x, std::vector<float> y) {
+    auto add_copy = [&](const char* name, std::vector<float> x, std::vector<float> y,
+                        void (*change)(TML_plova_header_s&) = nullptr) {
         TML_plova_header_s h = good.h;
+        if (change) change(h);
         std::snprintf(h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], TML_PLOVA_TEXT_SLOT_SIZE, "%s", name);
         h.point_count = static_cast<int>(x.size());
         EXPECT_EQ(TML_AFU_AddRecord(file.c_str(), -1, 0, &h, x.data(), y.data(), h.point_count, 0, 0, true), 0);
@@ -288,6 +291,23 @@ TEST(PsdFitRecord, Refusals) {
     const int shortened = add_copy("short", std::vector<float>(good.x.begin(), good.x.end() - 1),
                                    std::vector<float>(good.y.begin(), good.y.end() - 1));
 
+    // Settings words that do not describe the record.
+    const int huge_order = add_copy("huge_order", good.x, good.y, [](TML_plova_header_s& h) {
+        h.special_words[1] = 1 << 30;
+    });
+    const int no_order = add_copy("no_order", good.x, good.y, [](TML_plova_header_s& h) {
+        h.special_words[1] = 0;
+    });
+    const int lowest_count = add_copy("lowest_count", good.x, good.y, [](TML_plova_header_s& h) {
+        h.special_words[4] = INT_MIN;
+    });
+    const int all_points = add_copy("all_points", good.x, good.y, [](TML_plova_header_s& h) {
+        h.special_words[4] = h.point_count;
+    });
+    const int no_highpass = add_copy("no_highpass", good.x, good.y, [](TML_plova_header_s& h) {
+        h.special_words[3] &= ~2;
+    });
+
     struct GetCase {
         const char* what;
         int index;
@@ -297,6 +317,12 @@ TEST(PsdFitRecord, Refusals) {
         {"plain PSD", psd, "psd", TML_ERR_TmlAfuFunctionMustBePSDorFitted},
         {"damaged marker", damaged, "damaged", TML_ERR_TmlAfuFunctionInvalidFastRMSFit},
         {"short record", shortened, "short", TML_ERR_TmlAfuFunctionInvalidFastRMSFit},
+        {"order beyond any record", huge_order, "huge_order", TML_ERR_TmlAfuFunctionInvalidFastRMSFit},
+        {"order 0", no_order, "no_order", TML_ERR_TmlAfuFunctionInvalidFastRMSFit},
+        {"source count INT_MIN", lowest_count, "lowest_count", TML_ERR_TmlAfuFunctionInvalidFastRMSFit},
+        {"source count of every point", all_points, "all_points", TML_ERR_TmlAfuFunctionInvalidFastRMSFit},
+        {"coefficient count of another setting", no_highpass, "no_highpass",
+         TML_ERR_TmlAfuFunctionInvalidFastRMSFit},
         {"missing record", 99, "psd", TML_PLOVA_RecordNotFound},
         {"unknown lookup", fitted, "nobody", TML_PLOVA_RecordNotFound},
         {"index 0", 0, "psd", TML_ERR_NullValue},
@@ -336,6 +362,11 @@ TEST(PsdFitRecord, Refusals) {
     };
     for (const SaveCase& c : saves) EXPECT_EQ(c.status, c.expected) << c.what;
     EXPECT_EQ(mathtest::Indexes(file).size(), before);
+
+    // A fitted source whose count word claims every point is fitted from
+    // the points it holds, never past them.
+    FitOut whole;
+    EXPECT_NE(FitRecord(file, all_points, whole), -1);
 
     FitOut g;
     EXPECT_EQ(FitRecord(file, history, g), TML_ERR_AbscissaMeasureMustBeFrequency);

@@ -482,7 +482,8 @@ public:
 private:
     static constexpr std::size_t kGroups = 8;
     static constexpr std::size_t kLanes = 2 * kGroups;  // columns (rows) per block
-    static constexpr std::size_t kAhead = 8;            // rows fetched ahead in the strided gather
+    static constexpr std::size_t kAhead = 32;           // rows fetched ahead in the strided gather
+    static constexpr std::size_t kReseed = 64;          // twiddle steps between table values
 
     template <class S>
     void run(const S* src, double* out) const {
@@ -524,17 +525,28 @@ private:
                 v2d* e = gbuf + g * 2 * nmax;
                 run_kernel<v2d>(k1_, e, work);
                 const std::size_t ca = c0 + 2 * g, cb = ca + 1;
-                std::size_t qa = 0, qb = 0;
+                // exp(-2 pi i c k1 / n) of the two columns, stepped from k1 to
+                // k1 + 1 by a multiplication and taken afresh from the table
+                // every kReseed steps, so that rounding does not build up.
+                double sar, sai, sbr, sbi;
+                roots_.get(ca % n, sar, sai);
+                roots_.get(cb % n, sbr, sbi);
+                const v2d step_r = {sar, sbr}, step_i = {sai, sbi};
+                v2d tr = step_r, ti = step_i;
                 for (std::size_t k1 = 1; k1 < n1; ++k1) {
-                    qa += ca; if (qa >= n) qa -= n;
-                    qb += cb; if (qb >= n) qb -= n;
-                    double car, cai, cbr, cbi;
-                    roots_.get(qa, car, cai);
-                    roots_.get(qb, cbr, cbi);
-                    const v2d tr = {car, cbr}, ti = {cai, cbi};
+                    if (k1 % kReseed == 0) {
+                        double car, cai, cbr, cbi;
+                        roots_.get(static_cast<std::size_t>((static_cast<unsigned __int128>(ca) * k1) % n), car, cai);
+                        roots_.get(static_cast<std::size_t>((static_cast<unsigned __int128>(cb) * k1) % n), cbr, cbi);
+                        tr = v2d{car, cbr};
+                        ti = v2d{cai, cbi};
+                    }
                     const v2d yr = e[2 * k1], yi = e[2 * k1 + 1];
                     e[2 * k1] = yr * tr - yi * ti;
                     e[2 * k1 + 1] = yr * ti + yi * tr;
+                    const v2d nr = tr * step_r - ti * step_i, ni = tr * step_i + ti * step_r;
+                    tr = nr;
+                    ti = ni;
                 }
             }
             double* block = mid + blk * n1 * row_doubles;
@@ -977,7 +989,7 @@ public:
 
 private:
     static constexpr std::size_t kGroups = 4;
-    static constexpr std::size_t kAhead = 8;
+    static constexpr std::size_t kAhead = 32;
     static constexpr std::size_t kReseed = 64;
     // How the rows are transformed: by a kernel (two lanes), by Bluestein's
     // transform on two lanes, or by a complex plan one row at a time.

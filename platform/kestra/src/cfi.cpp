@@ -31,6 +31,7 @@ struct TypeExt {
 constexpr TypeExt kTypes[] = {
     {CFI_TYPE_PUNCH, ".pch"}, {CFI_TYPE_CSV, ".csv"}, {CFI_TYPE_AFU, ".afu"}, {CFI_TYPE_UNV, ".unv"},
     {CFI_TYPE_UFF, ".uff"},   {CFI_TYPE_RPC, ".rsp"}, {CFI_TYPE_DAC, ".dac"}, {CFI_TYPE_MAT, ".mat"},
+    {CFI_TYPE_SOLVER_RESULTS, ".frd"},
 };
 
 bool ends_with_i(const std::string& s, const char* suffix) {

@@ -1,6 +1,7 @@
 // The stand-in of the AFU file manager class of another host library: its
 // operations work on the AFU store directly.
 #include "pavo/afu_file_manager.h"
+#include "pavo/pavo.h"
 
 #include <cstdio>
 #include <new>
@@ -29,7 +30,9 @@ private:
     BaseUnit second_;
 };
 
-class AfuFileManager final : public IAfuFileManager {
+// Also an interface object of the framework's registry, as the host library
+// that owns the class registers it.
+class AfuFileManager final : public IPAInterface, public IAfuFileManager {
 public:
     std::uint32_t InterfaceIdentity() override { return kAfuFileManagerIdentity; }
 
@@ -66,9 +69,16 @@ public:
 
 }  // namespace
 
-IAfuFileManager* AskAfuFileManager() {
-    static AfuFileManager manager;
-    return &manager;
+namespace {
+AfuFileManager& manager() {
+    static AfuFileManager m;
+    return m;
 }
+
+// The class's registration, for the life of the library.
+const ClassInitializer s_registration(kAfuFileManagerClassPath, nullptr, &manager());
+}  // namespace
+
+IAfuFileManager* AskAfuFileManager() { return &manager(); }
 
 }  // namespace Velk::PAVO

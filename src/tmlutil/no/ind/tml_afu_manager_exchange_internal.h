@@ -85,6 +85,7 @@ inline constexpr ExchangeFormat kDacFormat {206, 0, 3802726};
 inline constexpr ExchangeFormat kMatFormat {222, 0, 3802660};
 inline constexpr ExchangeFormat kRpcFormat {205, 0, 3802760};
 inline constexpr ExchangeFormat kUnvFormat {202, 228, 3802801};
+inline constexpr ExchangeFormat kSolverResultsFormat {299, 0, 3802601};
 
 // The entry checks of an import or export, in order: a null or empty name of
 // either file gives `null_code`, an AFU name of another type 3803506, an

@@ -7,6 +7,7 @@
 #include "kestra/cfi.h"
 #include "kestra/error.h"
 #include "kestra/memory.h"
+#include "pavo/afu_file_manager.h"
 #include "plova/plova.h"
 #include "tmlutil/pac/ind/pa_binding_frame.h"
 #include "tmlutil/pac/ind/pa_cae_afu_manager_pavo.h"
@@ -120,10 +121,13 @@ int PAX_AFU_MANAGER_create_new_afu_file(const char* file) {
 
 int PAX_AFU_MANAGER_delete_afu_file(const char* file) {
     if (empty(file)) return PA_STATUS_MISSING_ARGUMENT_1;
-    // The deletion belongs to the file manager class of another library
-    // (KZOpen.CAE.TML.AfuFileManager), which this build does not have yet:
-    // the file is not deleted.
-    return KESTRA_ERR_NOT_WRITABLE;
+    // The deletion belongs to the file manager class of another library,
+    // reached unjournalled through the framework's registry; without it the
+    // file is not deleted.
+    auto* files = dynamic_cast<Velk::PAVO::IAfuFileManager*>(
+        Velk::PAVO::ClassInitializer::GetUnjournalledInterface(Velk::PAVO::kAfuFileManagerClassPath));
+    if (!files) return KESTRA_ERR_NOT_WRITABLE;
+    return files->DeleteAfuFile(file);
 }
 
 int PAX_AFU_MANAGER_import_afu(const char* import_file, const char* afu_file) {
@@ -135,7 +139,8 @@ int PAX_AFU_MANAGER_import_afu(const char* import_file, const char* afu_file) {
     case 205: return TML_AFU_MANAGER_import_afu_from_rpc(import_file, afu_file);
     case 206: return TML_AFU_MANAGER_import_afu_from_dac(import_file, afu_file);
     case 222: return TML_AFU_MANAGER_import_afu_from_mat(import_file, afu_file);
-    default: return kInvalidFileType;  // 299 (solver results) too: that import is not part of this build
+    case 299: return TML_AFU_MANAGER_import_afu_from_kolbar(import_file, afu_file, true);
+    default: return kInvalidFileType;
     }
 }
 
