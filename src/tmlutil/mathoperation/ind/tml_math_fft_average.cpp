@@ -181,7 +181,7 @@ extern "C" int TML_MATH_SINGLE_fft_averaging(const char* afu_file, int index, in
                                              const char* output_file, int averaging_method, int exponential_value,
                                              int first_start_point, int frame_size, float overlap_percentage,
                                              int frames_per_average, bool load_flag) {
-    if (int status = TML_MATH_check_transform_arguments(afu_file, index, output_type, output_file))
+    if (int status = tml_math_road::check_source_any_output(afu_file, index, output_type, output_file))
         return status;
     return tml_math_road::guarded_operation([&] {
         return average(afu_file, index, output_type, output_file, averaging_method, exponential_value,

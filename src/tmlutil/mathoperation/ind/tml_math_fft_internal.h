@@ -31,16 +31,6 @@ enum : int {
 // rounded to float) of a transformed record.
 Velk::Memory::ScopedSMArray<float> TML_MATH_fft_even_abscissa(int count, float increment);
 
-// The argument checks of FFT averaging and the two PSD-time conversions,
-// which take any output type: 3802501 for a null source file, an index
-// below 1 or OtherFile without a file.
-inline int TML_MATH_check_transform_arguments(const char* afu_file, int index, int output_type,
-                                              const char* output_file) {
-    if (!afu_file || index < 1) return TML_ERR_NullValue;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
-    return 0;
-}
-
 // ---- tml_math_fft.cpp ----------------------------------------------------------
 // After a plain FFT, by the source's abscissa measure and its axis label
 // (compared in lower case): time becomes frequency (a label "revolutions"

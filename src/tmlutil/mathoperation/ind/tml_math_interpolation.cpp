@@ -594,8 +594,7 @@ int TML_MATH_SINGLE_lagrang_interp_record(int polynomial_order, int outer_interp
 
 int TML_MATH_SINGLE_interpolate_data(const char* afu_file, int index, int output_type, const char* output_file,
                                      int number_of_points, int interpolation_mode, bool load_flag) {
-    if (!afu_file || index < 1) return TML_ERR_NullValue;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
+    if (int status = tml_math_road::check_source_any_output(afu_file, index, output_type, output_file)) return status;
     // The result has number_of_points + 1 points: at least two, at most what
     // a record may hold.
     if (number_of_points < 1) return TML_ERR_NullValue;

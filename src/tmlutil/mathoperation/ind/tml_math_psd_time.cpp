@@ -206,7 +206,7 @@ int psd_to_time(const char* afu_file, int index, int output_type, const char* ou
 
 extern "C" int TML_MATH_SINGLE_time_to_psd(const char* afu_file, int index, int output_type,
                                            const char* output_file, bool load_flag) {
-    if (int status = TML_MATH_check_transform_arguments(afu_file, index, output_type, output_file))
+    if (int status = tml_math_road::check_source_any_output(afu_file, index, output_type, output_file))
         return status;
     return tml_math_road::guarded_operation(
         [&] { return time_to_psd(afu_file, index, output_type, output_file, load_flag); });
@@ -216,7 +216,7 @@ extern "C" int TML_MATH_SINGLE_psd_to_time(const char* afu_file, int index, int 
                                            const char* output_file, float new_x_increment, int num_time_points,
                                            int seed, int interpolation_mode, bool load_flag) {
     (void)seed;  // accepted and not used: the generator is seeded from the random device
-    if (int status = TML_MATH_check_transform_arguments(afu_file, index, output_type, output_file))
+    if (int status = tml_math_road::check_source_any_output(afu_file, index, output_type, output_file))
         return status;
     return tml_math_road::guarded_operation([&] {
         return psd_to_time(afu_file, index, output_type, output_file, new_x_increment, num_time_points,

@@ -50,6 +50,15 @@ inline int check_common(const char* afu_file, int index, int output_type, const 
     return 0;
 }
 
+// The checks of the operations that take any output type (FFT averaging,
+// the two PSD-time conversions, the even resampling): 3802501 for a null
+// source file, an index below 1 or OtherFile without a file.
+inline int check_source_any_output(const char* afu_file, int index, int output_type, const char* output_file) {
+    if (!afu_file || index < 1) return TML_ERR_NullValue;
+    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
+    return 0;
+}
+
 // Runs `body` (returning a status) inside the math's exception guard under
 // the source of the single-record operations.
 template <class Body>
