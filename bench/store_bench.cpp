@@ -1,7 +1,10 @@
 // The AFU store at size: adding and reading a record of one million points,
 // and the name lookups and adds in a file of ten thousand records.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +170,68 @@ void BM_AddRecordToTenThousand(benchmark::State& state) {
     TML_AFU_Close(handle, f.c_str());
 }
 BENCHMARK(BM_AddRecordToTenThousand)->Unit(benchmark::kMicrosecond);
+
+// Appends of 4,000 small records under one name, as create records in its
+// append form makes them (the unique name chosen inside each add's write
+// transaction): by one process, and by 4 processes of 1,000 each at once.
+// Reports both times and their ratio.
+char* next_unique_name(const char* const* names, int count, const char* wanted, void*) {
+    TML_AFU_name_list list;
+    for (int k = 0; k < count; ++k) list.emplace_back(names[k]);
+    char* unique = nullptr;
+    TML_AFU_ask_unique_record_name(list, wanted, true, &unique);
+    return unique;
+}
+
+double append_seconds(int processes, int per_process) {
+    const std::string f = bench_dir() + "/appends-" + std::to_string(processes) + ".afu";
+    fs::remove(f);
+    TML_AFU_CreateEmptyAfu(f.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            float v[16] = {};
+            int failed = 0;
+            for (int i = 0; i < per_process; ++i) {
+                TML_plova_header_s h = header("acc");
+                const auto began = std::chrono::steady_clock::now();
+                const int status = TML_AFU_AddRecordUnderChosenName(f.c_str(), -1, 1, &h, v, v, 16, 0, 0,
+                                                                    &next_unique_name, nullptr);
+                if (status != 0) {
+                    if (!failed)
+                        std::fprintf(stderr, "append %d of process %d: status %d after %.1f s\n", i, p, status,
+                                     std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+                    ++failed;
+                }
+            }
+            ::_exit(failed ? 1 : 0);
+        }
+        children.push_back(pid);
+    }
+    bool ok = true;
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ok ? seconds : -1.0;
+}
+
+void BM_ConcurrentAppends(benchmark::State& state) {
+    for (auto _ : state) {
+        const double one = append_seconds(1, 4000);
+        const double four = append_seconds(4, 1000);
+        if (one < 0 || four < 0) state.SkipWithError("an append failed");
+        state.SetIterationTime(four > 0 ? four : 0);
+        state.counters["one_process_s"] = one;
+        state.counters["four_processes_s"] = four;
+        state.counters["ratio_four_to_one"] = one > 0 ? four / one : 0;
+    }
+}
+BENCHMARK(BM_ConcurrentAppends)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

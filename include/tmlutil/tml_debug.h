@@ -20,8 +20,8 @@ public:
     static bool IsVariableEnabled(const char* name);
 
     // Lines to the error log, written whenever called. A message is cut to 4095 bytes.
-    static void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
-    static void Print(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    static void Print(const char* format, ...) TMLUTIL_PRINTF_FORMAT(1, 2);
+    static void Print(const char* file, int line, const char* format, ...) TMLUTIL_PRINTF_FORMAT(3, 4);
     static void Print(const Velk::UString& text);
     static void Print(const char* file, int line, const Velk::UString& text);
 };
@@ -30,7 +30,7 @@ public:
 
 extern "C" {
 // One formatted line to the error log when the host debug flag CAE_Tessaro is on.
-TMLUTIL_API void TML_UTIL_DEBUG_SYSLOG(const char* format, ...) __attribute__((format(printf, 1, 2)));
+TMLUTIL_API void TML_UTIL_DEBUG_SYSLOG(const char* format, ...) TMLUTIL_PRINTF_FORMAT(1, 2);
 // Copies *code into *error and logs "Error occurs in <routine>" through
 // TML_UTIL_DEBUG_SYSLOG. The second argument is not read.
 TMLUTIL_API void TML_feuerrf(char* routine, int* unused, int* code, int* error);

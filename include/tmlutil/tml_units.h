@@ -41,8 +41,6 @@ TMLUTIL_API void TML_UNIT_InitData(TML_UNIT_info_s* info);
 TMLUTIL_API void TML_UNIT_FreeData(TML_UNIT_info_s* info);
 // Whether two axis units are the same unit.
 TMLUTIL_API bool TML_UNIT_IsMatched(const TML_UNIT_info_s* a, const TML_UNIT_info_s* b);
-// Whether values of one unit can be converted to the other.
-bool TML_UNIT_is_convertible(const TML_UNIT_info_s* source, const TML_UNIT_info_s* target);
 // Factor between two unit ids (identity when the data manager is absent).
 TMLUTIL_API TML_UNIT_factor_s TML_UNIT_ask_factor_by_id(int source_unit, int target_unit);
 // Factor between two unit descriptors (identity when the data manager is absent).

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "dac_rpc_test_support.h"
+#include "reader_statuses.h"
 #include "tmlutil/fileinterface/ind/tml_dac_file.h"
 
 using namespace dac_rpc_test;
@@ -17,6 +18,7 @@ void ReadCopy(const std::string& path, const std::string& bytes, const std::stri
     WriteBytes(path, bytes);
     DacData d;
     const int status = TML_AFU_DAC_read_dac_file(path.c_str(), d.get());
+    EXPECT_TRUE(reader_statuses::Documented(status, reader_statuses::kDac)) << what;
     if (status == 0) {
         ASSERT_GE(d->point_count, 1) << what;
         ASSERT_NE(d->x_values, nullptr) << what;

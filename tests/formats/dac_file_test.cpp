@@ -293,11 +293,11 @@ TEST(DacCApi, Refusals) {
     EXPECT_EQ(F32(b, 4), 0.0f);
     EXPECT_EQ(F32(b, 12), std::numeric_limits<float>::infinity());
 
-    // A decreasing abscissa: refused, and the file is left empty.
+    // A decreasing abscissa: refused, and the previous file stays as it was.
     DacData down;
     Fill(down.get(), {2.0, 1.0}, {1, 2}, 4, 11, 0, 0);
     EXPECT_EQ(TML_AFU_DAC_write_dac_file(path.c_str(), down.get()), TML_ERR_NegativeSampleRate);
-    EXPECT_EQ(ReadBytes(path).size(), 0u);
+    EXPECT_EQ(ReadBytes(path), b);
 
     DacData r;
     EXPECT_EQ(TML_AFU_DAC_read_dac_file(nullptr, r.get()), TML_ERR_NullValue);

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "dac_rpc_test_support.h"
+#include "reader_statuses.h"
 
 using namespace dac_rpc_test;
 
@@ -15,6 +16,7 @@ void ReadCopy(const std::string& path, const std::string& bytes, const std::stri
     WriteBytes(path, bytes);
     RpcData d;
     const int status = TML_AFU_RPC_read_rpc_file(path.c_str(), d.get());
+    EXPECT_TRUE(reader_statuses::Documented(status, reader_statuses::kRpc)) << what;
     if (status == 0 && d->channel_count > 0) {
         ASSERT_GE(d->point_count, 1) << what;
         ASSERT_NE(d->x_values, nullptr) << what;

@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,11 +21,21 @@ std::vector<std::string> automation_events() {
     return out;
 }
 
-// The classes switched on, in the order of their registration.
-const char* const kClasses[] = {"KZOpen.CAE.AfuAbscissaHeaderInfo", "KZOpen.CAE.AfuDataConvertor",
-                                "KZOpen.CAE.AfuData",           "KZOpen.CAE.AfuHeaderId",
-                                "KZOpen.CAE.AfuManager",
-                                "KZOpen.CAE.AfuOrdinateHeaderInfo", "KZOpen.CAE.AfuZHeaderInfo"};
+// The classes switched on in the generator's table, in its order: the order
+// in which the generator writes the registrations.
+std::vector<std::string> on_classes() {
+    std::ifstream table(std::string(TML_TEST_DATA_DIR) + "/../../tools/automation_table.txt");
+    EXPECT_TRUE(table.good()) << "the generator's table is missing";
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        if (w.size() == 8 && w[0] == "class" && w[7] == "on") out.push_back(w[1]);
+    }
+    EXPECT_GE(out.size(), 6u);
+    return out;
+}
 
 }  // namespace
 
@@ -31,8 +43,9 @@ TEST(AutomationRegistration, LoadRegistersInOrderAndUnloadEndsInReverse) {
     pavo::testing::ClearEvents();
     void* lib = dlopen(TML_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
+    const std::vector<std::string> classes = on_classes();
     std::vector<std::string> expected;
-    for (const char* c : kClasses) {
+    for (const std::string& c : classes) {
         expected.push_back(std::string("file registered: ") + c);
         expected.push_back(std::string("class registered: ") + c);
     }
@@ -51,10 +64,10 @@ TEST(AutomationRegistration, LoadRegistersInOrderAndUnloadEndsInReverse) {
     pavo::testing::ClearEvents();
     ASSERT_EQ(dlclose(lib), 0);
     std::vector<std::string> unload = {"file unregistered: KZOpen.CAE_XYFunctionDataTypes"};
-    for (std::size_t i = std::size(kClasses); i-- > 0;) {
-        unload.push_back(std::string("class unregistered: ") + kClasses[i]);
-        unload.push_back(std::string("file unregistered: ") + kClasses[i]);
-        unload.push_back(std::string("destroy class: ") + kClasses[i]);
+    for (auto c = classes.rbegin(); c != classes.rend(); ++c) {
+        unload.push_back("class unregistered: " + *c);
+        unload.push_back("file unregistered: " + *c);
+        unload.push_back("destroy class: " + *c);
     }
     EXPECT_EQ(automation_events(), unload);
     EXPECT_FALSE(pavo::testing::ClassExists("KZOpen.CAE.AfuZHeaderInfo"));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_dir.h"
 #include "kestra/callback.h"
 #include "kestra/memory.h"
 #include "plova/plova.h"
@@ -22,22 +23,8 @@ namespace managertest {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        const char* base = std::getenv("TML_TEST_TMP");
-        fs::path root = base ? fs::path(base) : fs::temp_directory_path();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path = root / ("manager-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
+struct TempDir : testsupport::TempDir {
+    TempDir() : testsupport::TempDir("manager") {}
 };
 
 // Records every load-file notification (the file names, in order) while it

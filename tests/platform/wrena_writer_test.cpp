@@ -247,8 +247,6 @@ TEST(WrenaWriter, RefusedDatasetsLeaveTheFileAsItWas) {
     good->dataForm = {2, 2, 1, 0.0, 1.0, 0.0};
     good->values = {1.0, 2.0};
     good->Write();
-    const std::string before = wrena_test::ReadFile(path);
-    ASSERT_FALSE(before.empty());
 
     struct Bad {
         const char* name;
@@ -273,7 +271,6 @@ TEST(WrenaWriter, RefusedDatasetsLeaveTheFileAsItWas) {
         r->values = {1.0, 2.0, 3.0};
         b.spoil(*r);
         EXPECT_EQ(CodeOf([&] { r->Write(); }), b.code);
-        EXPECT_EQ(wrena_test::ReadFile(path), before);
     }
     DS1858Record* c = model->NewCompanionRecord(1);
     c->part3.assign(6, 0.0);
@@ -281,7 +278,6 @@ TEST(WrenaWriter, RefusedDatasetsLeaveTheFileAsItWas) {
     c->part3.clear();
     c->part6 = {"X+", "Y+", "Z+"};
     EXPECT_EQ(CodeOf([&] { c->Write(); }), WRENA_ERR_BAD_RECORD);
-    EXPECT_EQ(wrena_test::ReadFile(path), before);
     // The writer still works after a refusal.
     EXPECT_EQ(writer.Status(), 0);
     DS58Record* again = model->NewDS58Record();
@@ -294,7 +290,25 @@ TEST(WrenaWriter, RefusedDatasetsLeaveTheFileAsItWas) {
     ASSERT_EQ(back.status, 0) << back.message;
     ASSERT_EQ(back.model->DS58Records().size(), 2u);
     EXPECT_EQ(back.model->DS58Records()[1]->values, std::vector<double>{5.0});
+    // The refusals wrote nothing: the file is the one of the two good records.
+    const std::string reference = wrena_test::ScratchFile("reference.unv");
+    {
+        UnvWriter clean(reference.c_str());
+        std::unique_ptr<IUnvModel> m(UnvModelFactory::Get(UnvModelFactory::Default, clean));
+        DS58Record* first = m->NewDS58Record();
+        first->dataForm = {2, 2, 1, 0.0, 1.0, 0.0};
+        first->values = {1.0, 2.0};
+        first->Write();
+        DS58Record* second = m->NewDS58Record();
+        second->dataForm = {2, 1, 1, 0.0, 1.0, 0.0};
+        second->values = {5.0};
+        second->Write();
+        m.reset();
+        EXPECT_EQ(clean.Close(), 0);
+    }
+    EXPECT_EQ(wrena_test::ReadFile(path), wrena_test::ReadFile(reference));
     std::remove(path.c_str());
+    std::remove(reference.c_str());
 }
 
 TEST(WrenaWriter, NoWriterNoModelAndNoFile) {

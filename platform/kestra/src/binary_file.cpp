@@ -81,14 +81,22 @@ int write_numbers(std::FILE* f, const T* values, std::size_t count, ByteOrder or
 
 }  // namespace
 
-BinaryFile::~BinaryFile() { Close(); }
+BinaryFile::~BinaryFile() {
+    // Only a successful Close puts a new file in place.
+    if (replacing_) Abandon();
+    else Close();
+}
 
 int BinaryFile::Open(const char* name, const char* mode) {
     if (stream_) return KESTRA_ERR_OPEN_FAILED;
     if (!name || !*name) return KESTRA_ERR_NO_FILE_NAME;
     if (!mode) return KESTRA_ERR_BAD_ARGUMENT;
-    stream_ = std::fopen(name, mode);
-    if (!stream_) return KESTRA_ERR_OPEN_FAILED;
+    replacing_ = mode[0] == 'w';
+    stream_ = replacing_ ? KESTRA_open_replacement(name, mode, &replacement_) : std::fopen(name, mode);
+    if (!stream_) {
+        replacing_ = false;
+        return KESTRA_ERR_OPEN_FAILED;
+    }
     owned_ = true;
     return 0;
 }
@@ -107,8 +115,26 @@ int BinaryFile::Close() {
     stream_ = nullptr;
     if (!owned_) return std::fflush(f) == 0 && !std::ferror(f) ? 0 : KESTRA_ERR_WRITE_FAILED;
     owned_ = false;
+    if (replacing_) {
+        replacing_ = false;
+        return KESTRA_commit_replacement(f, &replacement_);
+    }
     bool bad = std::ferror(f) != 0;
     return std::fclose(f) != 0 || bad ? KESTRA_ERR_CLOSE_FAILED : 0;
+}
+
+void BinaryFile::Abandon() {
+    if (!stream_) return;
+    std::FILE* f = stream_;
+    stream_ = nullptr;
+    if (!owned_) return;
+    owned_ = false;
+    if (replacing_) {
+        replacing_ = false;
+        KESTRA_abandon_replacement(f, &replacement_);
+        return;
+    }
+    std::fclose(f);
 }
 
 int BinaryFile::Seek(std::int64_t position) {

@@ -17,6 +17,7 @@
 
 #include "kestra/error.h"
 #include "kestra/memory.h"
+#include "kestra/replacement.h"
 #include "kestra/ustring.h"
 #include "state.h"
 
@@ -47,6 +48,8 @@ bool ends_with_i(const std::string& s, const char* suffix) {
 
 struct OpenFile {
     FILE* stream = nullptr;
+    bool replacing = false;  // written beside the target, put in place on close
+    Velk::System::FileReplacement replacement;
 };
 
 struct DirListing {
@@ -267,11 +270,14 @@ int CFI_open_file(const char* name, int access, int, int, int* handle) {
     }
     if ((access == CFI_ACCESS_READ || access == CFI_ACCESS_REWRITE) && CFI_ask_file_exist(name) != 0)
         return KESTRA_ERR_FILE_NOT_FOUND;
-    FILE* f = std::fopen(name, mode);
+    // A file written anew replaces the old one only when it is complete.
+    const bool replacing = access == CFI_ACCESS_WRITE || access == CFI_ACCESS_REWRITE;
+    Velk::System::FileReplacement replacement;
+    FILE* f = replacing ? Velk::System::KESTRA_open_replacement(name, mode, &replacement) : std::fopen(name, mode);
     if (!f) return KESTRA_ERR_OPEN_FAILED;
     std::lock_guard lock(kestra::detail::state().mutex);
     int h = handles().next++;
-    handles().files[h] = OpenFile{f};
+    handles().files[h] = OpenFile{f, replacing, std::move(replacement)};
     *handle = h;
     return 0;
 }
@@ -280,14 +286,27 @@ int CFI_close_file(int handle, int) {
     std::lock_guard lock(kestra::detail::state().mutex);
     auto& hs = handles();
     if (auto it = hs.files.find(handle); it != hs.files.end()) {
-        FILE* f = it->second.stream;
+        OpenFile file = std::move(it->second);
         hs.files.erase(it);
-        bool bad = std::ferror(f) != 0;
-        if (std::fclose(f) != 0 || bad) return KESTRA_ERR_CLOSE_FAILED;
+        if (file.replacing) return Velk::System::KESTRA_commit_replacement(file.stream, &file.replacement);
+        bool bad = std::ferror(file.stream) != 0;
+        if (std::fclose(file.stream) != 0 || bad) return KESTRA_ERR_CLOSE_FAILED;
         return 0;
     }
     if (hs.dirs.erase(handle)) return 0;
     return KESTRA_ERR_BAD_HANDLE;
+}
+
+int CFI_abandon_file(int handle) {
+    std::lock_guard lock(kestra::detail::state().mutex);
+    auto& hs = handles();
+    auto it = hs.files.find(handle);
+    if (it == hs.files.end()) return KESTRA_ERR_BAD_HANDLE;
+    OpenFile file = std::move(it->second);
+    hs.files.erase(it);
+    if (file.replacing) Velk::System::KESTRA_abandon_replacement(file.stream, &file.replacement);
+    else std::fclose(file.stream);
+    return 0;
 }
 
 FILE* CFI_ask_stream(int handle) {
@@ -323,6 +342,31 @@ int CFI_read_line_(int handle, char** line) {
     if (failed) return KESTRA_ERR_READ_FAILED;
     if (!any) return KESTRA_ERR_END_OF_FILE;
     *line = copy(s);
+    return 0;
+}
+
+int CFI_ask_file_size(int handle, long long* size) {
+    if (!size) return KESTRA_ERR_BAD_ARGUMENT;
+    *size = 0;
+    FILE* f = CFI_ask_stream(handle);
+    if (!f) return KESTRA_ERR_BAD_HANDLE;
+    if (std::fflush(f) != 0) return KESTRA_ERR_READ_FAILED;
+    struct stat st;
+    if (::fstat(::fileno(f), &st) != 0 || st.st_size < 0) return KESTRA_ERR_READ_FAILED;
+    *size = static_cast<long long>(st.st_size);
+    return 0;
+}
+
+int CFI_cut_file_at_position(int handle) {
+    FILE* f = CFI_ask_stream(handle);
+    if (!f) return KESTRA_ERR_BAD_HANDLE;
+    if (std::fflush(f) != 0) return KESTRA_ERR_WRITE_FAILED;
+    struct stat st;
+    if (::fstat(::fileno(f), &st) != 0) return KESTRA_ERR_WRITE_FAILED;
+    if (!S_ISREG(st.st_mode)) return 0;
+    const off_t end = ::ftello(f);
+    if (end < 0) return KESTRA_ERR_SEEK_FAILED;
+    if (end < st.st_size && ::ftruncate(::fileno(f), end) != 0) return KESTRA_ERR_WRITE_FAILED;
     return 0;
 }
 

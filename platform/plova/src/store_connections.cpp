@@ -78,6 +78,43 @@ int verify_store(sqlite3* db) {
     return 0;
 }
 
+// A store's schema holds its own tables and index and nothing else: a file
+// with triggers, views, virtual or other tables could run code of its own
+// on our writes, and is not taken for an AFU store.
+int verify_schema(sqlite3* db) {
+    Statement s(db, "SELECT type, name, tbl_name, ifnull(sql, '') FROM sqlite_schema");
+    if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+        const std::string type = s.Text(0), name = s.Text(1), table = s.Text(2), sql = s.Text(3);
+        const bool own_table = name == "afu_store" || name == "afu_record" || name == "afu_values";
+        bool allowed = false;
+        if (type == "table") allowed = own_table && sql.rfind("CREATE TABLE", 0) == 0;
+        else if (type == "index")
+            allowed = (name == "afu_record_name" || name.rfind("sqlite_autoindex_afu_", 0) == 0) &&
+                      (table == "afu_store" || table == "afu_record" || table == "afu_values");
+        if (!allowed) return TML_PLOVA_NotAfuFile;
+    }
+    return rc == SQLITE_DONE ? 0 : StatusOfSqlite(rc);
+}
+
+// SQLite reads the missing end of a cut file as zeros, and its checks pass:
+// the file must hold every page its header counts. Read inside one read
+// transaction, so that no writer changes the file in between (and after any
+// hot journal has been rolled back by the first read).
+int verify_size(sqlite3* db, const std::string& file) {
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return TML_PLOVA_IoError;
+    int pages = 0, page_size = 0;
+    int status = read_int_pragma(db, "PRAGMA page_count", &pages);
+    if (status == 0) status = read_int_pragma(db, "PRAGMA page_size", &page_size);
+    struct stat st {};
+    if (status == 0 && ::stat(file.c_str(), &st) != 0) status = TML_PLOVA_OpenFailed;
+    if (status == 0 && static_cast<long long>(st.st_size) < static_cast<long long>(pages) * page_size)
+        status = TML_PLOVA_Damaged;
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return status;
+}
+
 }  // namespace
 
 int StatusOfSqlite(int rc) {
@@ -197,8 +234,18 @@ bool IsWritablePath(const std::string& file) {
     return ::access(file.c_str(), W_OK) == 0;
 }
 
+bool PathTooLong(const std::string& file) {
+    std::size_t length = file.size();
+    if (file.empty() || file[0] != '/') {
+        char cwd[PATH_MAX];
+        length += ::getcwd(cwd, sizeof cwd) ? std::strlen(cwd) + 1 : PATH_MAX;
+    }
+    return length > TML_PLOVA_MAX_PATH;
+}
+
 int OpenStore(const std::string& file, sqlite3** out) {
     *out = nullptr;
+    if (PathTooLong(file)) return TML_PLOVA_PathTooLong;
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return errno == ENOENT ? TML_PLOVA_FileNotFound : TML_PLOVA_OpenFailed;
     if (!S_ISREG(st.st_mode) || st.st_size == 0) return TML_PLOVA_NotAfuFile;
@@ -215,7 +262,10 @@ int OpenStore(const std::string& file, sqlite3** out) {
     // run functions with side effects or write the schema directly.
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    if (int status = verify_store(db)) {
+    int status = verify_store(db);
+    if (status == 0) status = verify_schema(db);
+    if (status == 0) status = verify_size(db, file);
+    if (status) {
         sqlite3_close_v2(db);
         return status;
     }

@@ -37,6 +37,8 @@ int write_schema(const std::string& path) {
         sqlite3_close_v2(db);
         return TML_PLOVA_OpenFailed;
     }
+    // Writers of one file wait for each other, this one too.
+    sqlite3_busy_timeout(db, 10000);
     // Pages of 16 KiB hold a record's row (its header is 5.6 KiB) in one page
     // and read long value arrays in few steps.
     std::string sql = "PRAGMA page_size = 16384; BEGIN IMMEDIATE; PRAGMA application_id = " +
@@ -93,6 +95,7 @@ int TML_AFU_CreateEmptyAfu(const char* file) {
     if (!file || !*file) return TML_PLOVA_NoFileName;
     try {
         std::string path(file);
+        if (PathTooLong(path)) return TML_PLOVA_PathTooLong;
         struct stat st {};
         if (::stat(file, &st) == 0) {
             // An existing file is never replaced; one of 0 bytes holds
@@ -198,6 +201,7 @@ const char* store_message(int code, void*) {
             return "The reference direction must have at most 4 characters, each a letter, a digit, + or -.";
         case TML_PLOVA_NotWritable: return "The AFU file may not be written.";
         case TML_PLOVA_InvalidExtrapolation: return "The extrapolation is not allowed with this interpolation.";
+        case TML_PLOVA_PathTooLong: return "The path of the AFU file is longer than 460 bytes.";
         default: return nullptr;
     }
 }

@@ -103,6 +103,8 @@ void TerminateTexts(TML_plova_header_s& header);
 
 // Whether the file may be written (TML_AFU_IsWritable).
 bool IsWritablePath(const std::string& file);
+// Whether the absolute path of a file is longer than an AFU file's may be.
+bool PathTooLong(const std::string& file);
 
 // Whether a record other than `except_index` has the name; *taken the answer.
 int IsNameTaken(sqlite3* db, const std::string& name, int except_index, bool* taken);

@@ -52,6 +52,16 @@ int read_record_text(const char* file, int handle, int index, const char* sql, c
 
 // The highest index the file ever gave (never below the largest present).
 int highest_index(sqlite3* db, int* highest) {
+    {
+        // The row is part of every store: missing or not a number, the store
+        // is damaged (a highest index of 0 would make every add collide).
+        Statement row(db, "SELECT typeof(value) FROM afu_store WHERE key = 'highest_index'");
+        if (row.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(row.PrepareStatus());
+        const int rc = row.Step();
+        if (rc == SQLITE_DONE) return TML_PLOVA_Damaged;
+        if (rc != SQLITE_ROW) return StatusOfSqlite(rc);
+        if (row.Text(0) != "integer") return TML_PLOVA_Damaged;
+    }
     Statement s(db,
                 "SELECT max((SELECT value FROM afu_store WHERE key = 'highest_index'),"
                 " (SELECT ifnull(max(record_index), 0) FROM afu_record))");
@@ -75,7 +85,7 @@ int set_highest_index(sqlite3* db, int highest) {
 // The header of a record as stored; the texts terminated and the index word
 // the record's own.
 int read_header(sqlite3* db, int index, TML_plova_header_s* header) {
-    Statement s(db, "SELECT header FROM afu_record WHERE record_index = ?1");
+    Statement s(db, "SELECT header, point_count FROM afu_record WHERE record_index = ?1");
     if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
     s.Bind(1, index);
     int rc = s.Step();
@@ -83,6 +93,9 @@ int read_header(sqlite3* db, int index, TML_plova_header_s* header) {
     if (rc != SQLITE_ROW) return StatusOfSqlite(rc);
     if (s.Bytes(0) != sizeof(TML_plova_header_s) || !s.Blob(0)) return TML_PLOVA_Damaged;
     std::memcpy(header, s.Blob(0), sizeof(TML_plova_header_s));
+    // The store writes the header's point count as the number of values it
+    // keeps: a header that says otherwise does not belong to its values.
+    if (header->point_count != s.Int(1)) return TML_PLOVA_Damaged;
     TerminateTexts(*header);
     header->record_index = index;
     return 0;
@@ -120,6 +133,8 @@ int read_values(sqlite3* db, int index, Values* v) {
     if (s.IsNull(5) || s.Bytes(5) != ny * sizeof(float)) return TML_PLOVA_Damaged;
     v->has_x = !s.IsNull(4);
     if (v->has_x && s.Bytes(4) != static_cast<std::size_t>(count) * sizeof(float)) return TML_PLOVA_Damaged;
+    // Only an even record is stored without its abscissas.
+    if (!v->has_x && v->even != 1) return TML_PLOVA_Damaged;
     v->y = Velk::Memory::ScopedSMArray<float>(ny);
     std::memcpy(v->y.get(), s.Blob(5), ny * sizeof(float));
     if (v->has_x) {
@@ -170,7 +185,10 @@ int insert_record(sqlite3* db, int index, const std::string& name, const std::st
                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
         s.Bind(1, index).Bind(2, name).Bind(3, time_stamp).Bind(4, count).Bind(5, data_format).Bind(6, even);
-        s.BindBlob(7, &header, sizeof header);
+        // The stored header counts the points the row holds.
+        TML_plova_header_s stored = header;
+        stored.point_count = count;
+        s.BindBlob(7, &stored, sizeof stored);
         int rc = s.Step();
         if (rc != SQLITE_DONE) return StatusOfSqlite(rc);
     }
@@ -183,17 +201,44 @@ int insert_record(sqlite3* db, int index, const std::string& name, const std::st
     return rc == SQLITE_DONE ? 0 : StatusOfSqlite(rc);
 }
 
+// The names of the file's records in index order.
+int record_names(sqlite3* db, std::vector<std::string>* names) {
+    Statement s(db, "SELECT name FROM afu_record ORDER BY record_index");
+    if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) names->push_back(s.Text(0));
+    return rc == SQLITE_DONE ? 0 : StatusOfSqlite(rc);
+}
+
+// With `choose`, the name is chosen inside the write transaction from the
+// names the file holds then (and checked).
 int add_record(sqlite3* db, int stamp, TML_plova_header_s* header, const float* x, const float* y, int count,
-               int even, int data_format, bool check_name, const std::string* time_stamp) {
+               int even, int data_format, bool check_name, const std::string* time_stamp,
+               TML_AFU_choose_name_f choose = nullptr, void* user = nullptr) {
     if (int status = check_write_arguments(header, x, y, count, even, data_format)) return status;
     TML_plova_header_s h = *header;
     TerminateTexts(h);
     std::string name = h.text_slots[TML_PLOVA_SLOT_RECORD_NAME];
-    if (check_name && TML_AFU_IsValidRecordName(name) != 0) return TML_PLOVA_InvalidRecordName;
+    if (check_name && !choose && TML_AFU_IsValidRecordName(name) != 0) return TML_PLOVA_InvalidRecordName;
 
     Transaction t(db);
     if (t.BeginStatus() != SQLITE_OK) return StatusOfSqlite(t.BeginStatus());
-    if (check_name) {
+    if (choose) {
+        std::vector<std::string> names;
+        if (int status = record_names(db, &names)) return status;
+        std::vector<const char*> pointers;
+        pointers.reserve(names.size());
+        for (const std::string& n : names) pointers.push_back(n.c_str());
+        Velk::Memory::ScopedSMArray<char> chosen(
+            choose(pointers.data(), static_cast<int>(pointers.size()), name.c_str(), user));
+        if (!chosen) return TML_PLOVA_InvalidRecordName;
+        name = chosen.get();
+        if (name.size() >= TML_PLOVA_TEXT_SLOT_SIZE || TML_AFU_IsValidRecordName(name) != 0)
+            return TML_PLOVA_InvalidRecordName;
+        std::memset(h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], 0, TML_PLOVA_TEXT_SLOT_SIZE);
+        std::memcpy(h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], name.data(), name.size());
+    }
+    if (check_name || choose) {
         bool taken = false;
         if (int status = IsNameTaken(db, name, 0, &taken)) return status;
         if (taken) return TML_PLOVA_NameExists;
@@ -204,6 +249,7 @@ int add_record(sqlite3* db, int stamp, TML_plova_header_s* header, const float* 
     int index = highest + 1;
     std::string clock = ClockTime();
     prepare_header(h, index, stamp, clock);
+    h.point_count = count;
     if (int status = insert_record(db, index, name, time_stamp ? *time_stamp : clock, count, data_format,
                                    even == 1 ? 1 : 0, h, x, y))
         return status;
@@ -483,6 +529,17 @@ int TML_AFU_AddRecord(const char* file, int handle, int stamp, TML_plova_header_
     });
 }
 
+int TML_AFU_AddRecordUnderChosenName(const char* file, int handle, int stamp, TML_plova_header_s* header,
+                                     const float* x, const float* y, int count, int even, int data_format,
+                                     TML_AFU_choose_name_f choose, void* user) {
+    if (!choose) return TML_PLOVA_NoFileName;
+    return guarded([&] {
+        Session session;
+        if (int status = session.Open(file, handle, true)) return status;
+        return add_record(session.Db(), stamp, header, x, y, count, even, data_format, true, nullptr, choose, user);
+    });
+}
+
 int TML_AFU_SaveRecord(const char* file, int index, int handle, int stamp, TML_plova_header_s* header,
                        const float* x, const float* y, int count, int even, int data_format, bool check_name) {
     if (index < 1) return TML_PLOVA_InvalidIndex;
@@ -508,6 +565,7 @@ int TML_AFU_SaveRecord(const char* file, int index, int handle, int stamp, TML_p
         }
         std::string clock = ClockTime();
         prepare_header(h, index, stamp, clock);
+        h.point_count = count;
         if (int status = delete_rows(db, index, false)) return status;
         if (int status = insert_record(db, index, name, clock, count, data_format, even == 1 ? 1 : 0, h, x, y))
             return status;

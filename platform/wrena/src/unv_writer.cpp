@@ -80,7 +80,7 @@ UnvWriter::UnvWriter(const char* file_name) : file_name_(file_name ? file_name :
         status_ = WRENA_ERR_NO_FILE_NAME;
         return;
     }
-    file_ = Velk::System::KESTRA_fopen(file_name_.c_str(), "wb");
+    file_ = Velk::System::KESTRA_open_replacement(file_name_.c_str(), "wb", &replacement_);
     if (!file_) status_ = WRENA_ERR_OPEN_FAILED;
 }
 
@@ -88,9 +88,15 @@ UnvWriter::~UnvWriter() { Close(); }
 
 int UnvWriter::Close() {
     if (!file_) return status_;
-    const bool ok = std::fclose(file_) == 0;
+    std::FILE* f = file_;
     file_ = nullptr;
-    if (!ok && status_ == 0) status_ = WRENA_ERR_WRITE_FAILED;
+    // After a failed write the old file stays as it was.
+    if (status_ != 0) {
+        Velk::System::KESTRA_abandon_replacement(f, &replacement_);
+        return status_;
+    }
+    const bool ok = Velk::System::KESTRA_commit_replacement(f, &replacement_) == 0;
+    if (!ok) status_ = WRENA_ERR_WRITE_FAILED;
     return ok ? 0 : WRENA_ERR_WRITE_FAILED;
 }
 

@@ -8,9 +8,13 @@
 #include "tmlutil/pac/ind/pa_enumerations.h"
 #include "pa_cae_afu_abscissa_header_info_pavo.h"
 #include "pa_cae_afu_data_convertor_pavo.h"
+#include "pa_cae_afu_data_creator_pavo.h"
 #include "pa_cae_afu_data_pavo.h"
 #include "pa_cae_afu_header_id_pavo.h"
 #include "pa_cae_afu_manager_pavo.h"
+#include "pa_cae_afu_math_fast_rmsinfo_pavo.h"
+#include "pa_cae_afu_math_fast_rmsoutput_pavo.h"
+#include "pa_cae_afu_math_operation_pavo.h"
 #include "pa_cae_afu_ordinate_header_info_pavo.h"
 #include "pa_cae_afu_zheader_info_pavo.h"
 
@@ -24,6 +28,9 @@ Velk::PAVO::ClassInitializer s_AfuAbscissaHeaderInfo_interfaces("KZOpen.CAE.AfuA
 Velk::PAVO::FileInitializer s_AfuDataConvertor_file("KZOpen.CAE.AfuDataConvertor", CAE_AfuDataConvertor_InitClass, CAE_AfuDataConvertor_TermClass);
 Velk::PAVO::ClassInitializer s_AfuDataConvertor_interfaces("KZOpen.CAE.AfuDataConvertor", CAE_AfuDataConvertor_JournalledInterface(),
     CAE_AfuDataConvertor_UnjournalledInterface(), CAE_AfuDataConvertor_ReplayMethods(), CAE_AfuDataConvertor_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuDataCreator_file("KZOpen.CAE.AfuDataCreator", CAE_AfuDataCreator_InitClass, CAE_AfuDataCreator_TermClass);
+Velk::PAVO::ClassInitializer s_AfuDataCreator_interfaces("KZOpen.CAE.AfuDataCreator", CAE_AfuDataCreator_JournalledInterface(),
+    CAE_AfuDataCreator_UnjournalledInterface(), CAE_AfuDataCreator_ReplayMethods(), CAE_AfuDataCreator_ReplayMethodCount());
 Velk::PAVO::FileInitializer s_AfuData_file("KZOpen.CAE.AfuData", CAE_AfuData_InitClass, CAE_AfuData_TermClass);
 Velk::PAVO::ClassInitializer s_AfuData_interfaces("KZOpen.CAE.AfuData", CAE_AfuData_JournalledInterface(),
     CAE_AfuData_UnjournalledInterface(), CAE_AfuData_ReplayMethods(), CAE_AfuData_ReplayMethodCount());
@@ -33,6 +40,15 @@ Velk::PAVO::ClassInitializer s_AfuHeaderId_interfaces("KZOpen.CAE.AfuHeaderId", 
 Velk::PAVO::FileInitializer s_AfuManager_file("KZOpen.CAE.AfuManager", CAE_AfuManager_InitClass, CAE_AfuManager_TermClass);
 Velk::PAVO::ClassInitializer s_AfuManager_interfaces("KZOpen.CAE.AfuManager", CAE_AfuManager_JournalledInterface(),
     CAE_AfuManager_UnjournalledInterface(), CAE_AfuManager_ReplayMethods(), CAE_AfuManager_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuMathFastRMSInfo_file("KZOpen.CAE.AfuMathFastRMSInfo", CAE_AfuMathFastRMSInfo_InitClass, CAE_AfuMathFastRMSInfo_TermClass);
+Velk::PAVO::ClassInitializer s_AfuMathFastRMSInfo_interfaces("KZOpen.CAE.AfuMathFastRMSInfo", CAE_AfuMathFastRMSInfo_JournalledInterface(),
+    CAE_AfuMathFastRMSInfo_UnjournalledInterface(), CAE_AfuMathFastRMSInfo_ReplayMethods(), CAE_AfuMathFastRMSInfo_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuMathFastRMSOutput_file("KZOpen.CAE.AfuMathFastRMSOutput", CAE_AfuMathFastRMSOutput_InitClass, CAE_AfuMathFastRMSOutput_TermClass);
+Velk::PAVO::ClassInitializer s_AfuMathFastRMSOutput_interfaces("KZOpen.CAE.AfuMathFastRMSOutput", CAE_AfuMathFastRMSOutput_JournalledInterface(),
+    CAE_AfuMathFastRMSOutput_UnjournalledInterface(), CAE_AfuMathFastRMSOutput_ReplayMethods(), CAE_AfuMathFastRMSOutput_ReplayMethodCount());
+Velk::PAVO::FileInitializer s_AfuMathOperation_file("KZOpen.CAE.AfuMathOperation", CAE_AfuMathOperation_InitClass, CAE_AfuMathOperation_TermClass);
+Velk::PAVO::ClassInitializer s_AfuMathOperation_interfaces("KZOpen.CAE.AfuMathOperation", CAE_AfuMathOperation_JournalledInterface(),
+    CAE_AfuMathOperation_UnjournalledInterface(), CAE_AfuMathOperation_ReplayMethods(), CAE_AfuMathOperation_ReplayMethodCount());
 Velk::PAVO::FileInitializer s_AfuOrdinateHeaderInfo_file("KZOpen.CAE.AfuOrdinateHeaderInfo", CAE_AfuOrdinateHeaderInfo_InitClass, CAE_AfuOrdinateHeaderInfo_TermClass);
 Velk::PAVO::ClassInitializer s_AfuOrdinateHeaderInfo_interfaces("KZOpen.CAE.AfuOrdinateHeaderInfo", CAE_AfuOrdinateHeaderInfo_JournalledInterface(),
     CAE_AfuOrdinateHeaderInfo_UnjournalledInterface(), CAE_AfuOrdinateHeaderInfo_ReplayMethods(), CAE_AfuOrdinateHeaderInfo_ReplayMethodCount());

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "kestra/replacement.h"
+
 namespace Velk::System {
 
 enum class ByteOrder { Little, Big };
@@ -27,7 +29,10 @@ public:
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
 
-    // Opens by name with a C stream mode ("rb", "wb", "r+b", "w+b").
+    // Opens by name with a C stream mode ("rb", "wb", "r+b", "w+b"). A file
+    // opened to be written anew ("wb", "w+b") is written beside its target
+    // (kestra/replacement.h) and put in place by Close; destroyed without a
+    // successful Close, or abandoned, it leaves the old file as it was.
     int Open(const char* name, const char* mode);
     // Works on the stream of a CFI file handle; the handle keeps it and
     // closes it (CFI_close_file).
@@ -35,6 +40,8 @@ public:
     // Closes a stream it opened (flushing it), or forgets a borrowed one
     // after flushing it. 0 also when nothing was open.
     int Close();
+    // Closes a stream it opened without putting a new file in place.
+    void Abandon();
     bool IsOpen() const { return stream_ != nullptr; }
 
     int Seek(std::int64_t position);
@@ -60,6 +67,8 @@ public:
 private:
     std::FILE* stream_ = nullptr;
     bool owned_ = false;
+    bool replacing_ = false;
+    FileReplacement replacement_;
 };
 
 }  // namespace Velk::System

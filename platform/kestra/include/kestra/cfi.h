@@ -72,7 +72,13 @@ void CFI_free_file_header(CFI_file_header_t* header);
 // Files by handle. `kind` is 1 for a binary file, 2 for a text file; both
 // are read and written as bytes.
 int CFI_open_file(const char* name, int access, int file_type, int kind, int* handle);
+// A file opened for writing (CFI_ACCESS_WRITE, CFI_ACCESS_REWRITE) is
+// written beside its target (kestra/replacement.h): closing it puts it in
+// place, and a failed close leaves the old file as it was.
 int CFI_close_file(int handle, int flag);
+// Closes a file whose writing failed: a file opened for writing is dropped
+// and the old file stays as it was. 0 or KESTRA_ERR_BAD_HANDLE.
+int CFI_abandon_file(int handle);
 // Next line without its line end (LF, CR LF or a lone CR), any length: 0
 // while a line was read, KESTRA_ERR_END_OF_FILE at the end.
 int CFI_read_line_(int handle, char** line);
@@ -80,6 +86,15 @@ int CFI_read_line_(int handle, char** line);
 int CFI_write_line(int handle, const char* text);
 // The C stream behind a file handle, or null (for the byte-record functions).
 FILE* CFI_ask_stream(int handle);
+// Size in bytes of the file open on `handle` (what is buffered for writing
+// included): 0 or KESTRA_ERR_BAD_HANDLE / KESTRA_ERR_READ_FAILED.
+int CFI_ask_file_size(int handle, long long* size);
+// Cuts a regular file open on `handle` at its current position (after
+// flushing what is buffered), so that a file rewritten in place does not keep
+// the tail of its older, longer contents. 0, or KESTRA_ERR_WRITE_FAILED /
+// KESTRA_ERR_SEEK_FAILED / KESTRA_ERR_BAD_HANDLE. Other kinds of files are
+// only flushed.
+int CFI_cut_file_at_position(int handle);
 }
 
 // Next line as a UString: 0 while a line was read.

@@ -53,7 +53,13 @@ enum TML_plova_status_t : int {
     TML_PLOVA_InvalidReference = 3803530,    // reference direction: the same
     TML_PLOVA_NotWritable = 3803531,         // the file may not be written
     TML_PLOVA_InvalidExtrapolation = 3803535,  // the extrapolation is not allowed with the interpolation
+    TML_PLOVA_PathTooLong = 3803536,         // the absolute path is longer than TML_PLOVA_MAX_PATH bytes
 };
+
+// The longest absolute path of an AFU file, in bytes: SQLite's path limit
+// less the room of the names the store derives from it (its journal and the
+// temporary name under which a new file is built).
+#define TML_PLOVA_MAX_PATH 460
 
 // The most points one record may hold.
 enum : int { TML_PLOVA_MAX_POINTS = 100000000 };
@@ -134,6 +140,18 @@ int TML_AFU_ReadRecords(const char* file, int* count, char*** names, int** index
 // index word and the first older-format integer word are the new index).
 int TML_AFU_AddRecord(const char* file, int handle, int stamp, TML_plova_header_s* header, const float* x,
                       const float* y, int count, int even, int data_format, bool check_name);
+// Chooses the name of a record added by TML_AFU_AddRecordUnderChosenName:
+// gets the names of the file's records (in index order) and the name the
+// header holds, and gives the name to add under as a new string (SM_alloc),
+// or null for none (the add then fails with 3803504).
+typedef char* (*TML_AFU_choose_name_f)(const char* const* names, int count, const char* wanted, void* user);
+// TML_AFU_AddRecord with the name checked, under a name that `choose` makes
+// from the names the file holds inside the add's write transaction: writers
+// of one file that add at the same time each get a name that no other record
+// has. The header's name slot receives the chosen name.
+int TML_AFU_AddRecordUnderChosenName(const char* file, int handle, int stamp, TML_plova_header_s* header,
+                                     const float* x, const float* y, int count, int even, int data_format,
+                                     TML_AFU_choose_name_f choose, void* user);
 // Replaces the header and values of the record at `index` (the arguments as
 // for TML_AFU_AddRecord; with check_name the name may not be another
 // record's).

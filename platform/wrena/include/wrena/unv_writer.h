@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kestra/replacement.h"
 #include "wrena/unv_datasets.h"
 
 namespace Velk::CaeFem {
@@ -35,7 +36,10 @@ public:
     // texts (missing ones are written as zeros and "NONE").
     void Write(const DS1858Record& record);
 
-    // Closes the file; 0 or WRENA_ERR_WRITE_FAILED. Later writes throw.
+    // Closes the file and puts it in place of the file of its name (written
+    // beside it until then); after a failed write the old file stays as it
+    // was and the status of that write is returned. 0 or a status; later
+    // writes throw.
     int Close();
 
 private:
@@ -44,6 +48,7 @@ private:
 
     std::string file_name_;
     std::FILE* file_ = nullptr;
+    Velk::System::FileReplacement replacement_;  // the file is written beside its target
     int status_ = 0;
 };
 

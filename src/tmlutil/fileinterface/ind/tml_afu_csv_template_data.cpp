@@ -1,6 +1,4 @@
 // CSV template data: initialisation, release and copy.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>

@@ -98,9 +98,6 @@ std::string column_name_line(const TML_AFU_CSV_template_data_s* t);
 // Appends one value in a "%E" form (with a prefix or suffix) to a row text.
 void append_value(std::string& row, const char* fmt, double v);
 // printf into a string.
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// Status of a standard exception caught at the boundary of a function that
-// reports by return code.
-int status_of_current_exception();
+std::string format(const char* fmt, ...) TMLUTIL_PRINTF_FORMAT(1, 2);
 
 }  // namespace tml::csv_template

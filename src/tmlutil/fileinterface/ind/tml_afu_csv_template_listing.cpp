@@ -1,6 +1,4 @@
 // CSV template data dumped into the listing window.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>

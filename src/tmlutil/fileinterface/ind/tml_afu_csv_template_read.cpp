@@ -1,6 +1,4 @@
 // CSV template files: the reader (attribute lines, column names, data lines).
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -25,10 +23,13 @@
 #include "tml_file_end.h"
 #include "tmlutil/tml_afu_csv_template.h"
 #include "tmlutil/tml_error_codes.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 using namespace tml::csv_template;
 
 namespace {
+
+constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_csv_template";
 
 constexpr int kCsvFileType = CFI_TYPE_CSV;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
@@ -115,10 +116,9 @@ struct LineGuard {
 std::uint64_t value_bound(std::uint64_t file_size) { return 4 * file_size + (std::uint64_t{1} << 20); }
 
 std::uint64_t file_size_of(int handle) {
-    FILE* f = CFI_ask_stream(handle);
-    struct stat st;
-    if (!f || ::fstat(::fileno(f), &st) != 0 || st.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
+    long long size = 0;
+    if (CFI_ask_file_size(handle, &size) != 0 || size < 0) return 0;
+    return static_cast<std::uint64_t>(size);
 }
 
 }  // namespace
@@ -368,7 +368,7 @@ extern "C" int TML_AFU_CSV_read_csv_data(const char* file, TML_AFU_CSV_template_
             t->row_count = static_cast<int>(rows);
         }
     } catch (...) {
-        status = status_of_current_exception();
+        status = tml::StatusOfCurrentException({kSource, __LINE__});
         // Arrays half built when memory ran out are not kept.
         if (t->ordinate_columns) {
             for (int c = 0; c < t->column_count - 1; ++c) SM_free(t->ordinate_columns[c]);

@@ -1,7 +1,5 @@
 // CSV template files: the texts that the writer and the listing dump write
 // (banner, attribute lines with their comments, column names, values).
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -240,18 +238,6 @@ void append_value(std::string& row, const char* fmt, double v) {
     int n = std::snprintf(buffer, sizeof buffer, fmt, v);
     if (n > 0) row.append(buffer, static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n)
                                                                                 : sizeof buffer - 1);
-}
-
-int status_of_current_exception() {
-    try {
-        throw;
-    } catch (const Velk::Error::Exception& e) {
-        return e.Code();
-    } catch (const std::bad_alloc&) {
-        return KESTRA_ERR_NO_MEMORY;
-    } catch (...) {
-        return KESTRA_ERR_STD_EXCEPTION;
-    }
 }
 
 }  // namespace tml::csv_template

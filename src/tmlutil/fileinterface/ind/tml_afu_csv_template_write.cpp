@@ -1,6 +1,4 @@
 // CSV template files: the writer.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -25,10 +23,13 @@
 #include "tml_file_end.h"
 #include "tmlutil/tml_afu_csv_template.h"
 #include "tmlutil/tml_error_codes.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 using namespace tml::csv_template;
 
 namespace {
+
+constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_csv_template";
 
 constexpr int kCsvFileType = CFI_TYPE_CSV;
 
@@ -79,11 +80,15 @@ int TML_AFU_CSV_create_template_csv(const char* file, TML_AFU_CSV_template_data_
         }
         if (status == 0 && exists) status = TML_FILE_cut_at_position(handle);
     } catch (...) {
-        status = status_of_current_exception();
+        status = tml::StatusOfCurrentException({kSource, __LINE__});
     }
 
-    int close_status = CFI_close_file(handle, 0);
-    return status != 0 ? status : close_status;
+    // A failed write leaves the previous file as it was.
+    if (status != 0) {
+        CFI_abandon_file(handle);
+        return status;
+    }
+    return CFI_close_file(handle, 0);
 }
 
 }  // extern "C"

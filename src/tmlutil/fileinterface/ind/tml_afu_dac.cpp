@@ -12,8 +12,11 @@
 #include "tmlutil/tml_afu_dac.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_units.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 namespace {
+
+constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_dac";
 
 constexpr double kTinyStep = 1e-10;
 
@@ -61,8 +64,8 @@ int read_into(DacFile* file, std::int64_t file_size, TML_AFU_DAC_data_s* data) {
         data->point_count = count;
         data->x_values = x.release();
         data->y_values = y.release();
-    } catch (const std::bad_alloc&) {
-        return TML_ERR_FailToReadDataFromDacFile;
+    } catch (...) {
+        return tml::StatusOfCurrentException({kSource, __LINE__});
     }
     return status;
 }
@@ -106,8 +109,8 @@ int write_from(DacFile* file, TML_AFU_DAC_data_s* data) {
             samples[i] = v > FLT_MAX ? INFINITY : v < -FLT_MAX ? -INFINITY : static_cast<float>(v);
         }
         return TML_DAC_write_samples(file, data->point_count, samples.get());
-    } catch (const std::bad_alloc&) {
-        return TML_ERR_FailToWriteDataToDacFile;
+    } catch (...) {
+        return tml::StatusOfCurrentException({kSource, __LINE__});
     }
 }
 

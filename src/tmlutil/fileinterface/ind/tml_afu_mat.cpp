@@ -7,8 +7,6 @@
 // followed by its data; a matrix element holds sub-elements for the array
 // flags, the dimensions, the name and the real and imaginary parts.
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,8 +24,11 @@
 #include "tml_file_end.h"
 #include "tmlutil/tml_afu_mat.h"
 #include "tmlutil/tml_error_codes.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 namespace {
+
+constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_mat";
 
 constexpr int kMatFileType = CFI_TYPE_MAT;
 
@@ -44,10 +45,9 @@ constexpr std::uint32_t kComplexFlag = 0x800;
 constexpr int kPointsPerChunk = 4096;
 
 std::uint64_t file_size_of(int handle) {
-    FILE* f = CFI_ask_stream(handle);
-    struct stat st;
-    if (!f || ::fstat(::fileno(f), &st) != 0 || st.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
+    long long size = 0;
+    if (CFI_ask_file_size(handle, &size) != 0 || size < 0) return 0;
+    return static_cast<std::uint64_t>(size);
 }
 
 int seek(int handle, std::int64_t position) {
@@ -236,14 +236,15 @@ extern "C" int TML_AFU_MAT_write_mat_file(const char* file, TML_AFU_MAT_data_s* 
         status = TML_AFU_MAT_write_level4(handle, d);
         // A file rewritten in place loses the tail of its older contents.
         if (status == 0 && exists && TML_FILE_cut_at_position(handle) != 0) status = TML_ERR_FailToWriteDataToMatFile;
-    } catch (const std::bad_alloc&) {
-        status = KESTRA_ERR_NO_MEMORY;
     } catch (...) {
-        status = KESTRA_ERR_STD_EXCEPTION;
+        status = tml::StatusOfCurrentException({kSource, __LINE__});
     }
-    int close_status = CFI_close_file(handle, 0);
-    if (status != 0) return status;
-    return close_status != 0 ? TML_ERR_FailToCloseMatFile : 0;
+    // A failed write leaves the previous file as it was.
+    if (status != 0) {
+        CFI_abandon_file(handle);
+        return status;
+    }
+    return CFI_close_file(handle, 0) != 0 ? TML_ERR_FailToCloseMatFile : 0;
 }
 
 // ---- reading ------------------------------------------------------------------------------
@@ -456,14 +457,15 @@ int TML_AFU_MAT_read_mat_file(const char* file, TML_AFU_MAT_data_s* d) {
             const std::uint64_t size = file_size_of(handle);
             status = first != 0 ? TML_AFU_MAT_read_level5(handle, size, d) : TML_AFU_MAT_read_level4(handle, size, d);
         }
-    } catch (const std::bad_alloc&) {
-        status = KESTRA_ERR_NO_MEMORY;
     } catch (...) {
-        status = KESTRA_ERR_STD_EXCEPTION;
+        status = tml::StatusOfCurrentException({kSource, __LINE__});
     }
-    int close_status = CFI_close_file(handle, 0);
-    if (status != 0) return status;
-    return close_status != 0 ? TML_ERR_FailToCloseMatFile : 0;
+    // A failed write leaves the previous file as it was.
+    if (status != 0) {
+        CFI_abandon_file(handle);
+        return status;
+    }
+    return CFI_close_file(handle, 0) != 0 ? TML_ERR_FailToCloseMatFile : 0;
 }
 
 }  // extern "C"

@@ -21,12 +21,16 @@
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "tml_rpc_internal.h"
+#include "tmlutil/no/ind/tml_checked_int.h"
 #include "tmlutil/tml_error_codes.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 using Velk::System::BinaryFile;
 using Velk::System::ByteOrder;
 
 namespace {
+
+constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_rpc";
 
 constexpr const char* kKeywords[28] = {
     "FORMAT",        "NUM_HEADER_BLOCKS", "NUM_PARAMS",       "FILE_TYPE",        "DATE",
@@ -84,17 +88,6 @@ void free_channel_table() {
     SM_free(st.channel_table);
     st.channel_table = nullptr;
     st.pending.clear();
-}
-
-int status_of(const std::exception& e) {
-    if (const auto* host = dynamic_cast<const Velk::Error::Exception*>(&e)) {
-        Velk::Error::Exception copy = *host;
-        copy.AddLocation(ERROR_ORIGIN);
-        return copy.Code();
-    }
-    Velk::Error::Exception host = Velk::Error::Severe::Convert(e, ERROR_ORIGIN);
-    host.AddLocation(ERROR_ORIGIN);
-    return host.Code();
 }
 
 }  // namespace
@@ -265,13 +258,18 @@ int TML_RPC_read_header(BinaryFile& file) {
     // last group of the last channel.
     std::int64_t size = 0;
     if (file.Size(&size) != 0) return TML_ERR_FailToReadDataFromRpcFile;
-    using Big = __int128;
-    const Big group = st.points_per_group;
-    const Big groups = (points + st.points_per_group - 1) / st.points_per_group;
-    const Big in_last_group = points - (groups - 1) * group;
-    const Big end = Big{st.num_header_blocks} * TML_RPC_BLOCK_SIZE +
-                    2 * group * ((groups - 1) * st.channels + (st.channels - 1)) + 2 * in_last_group;
-    if (end > size) return TML_ERR_FailToReadDataFromRpcFile;
+    // Header counts can make the end larger than any file: an overflow means
+    // the values cannot all be in the file.
+    const std::int64_t group = st.points_per_group;
+    const std::int64_t groups = (points + group - 1) / group;
+    const std::int64_t in_last_group = points - (groups - 1) * group;
+    std::int64_t groups_before = 0, value_bytes = 0, end = 0;
+    const bool fits = tml::CheckedMul(groups - 1, st.channels, &groups_before) &&
+                      tml::CheckedAdd(groups_before, st.channels - 1, &groups_before) &&
+                      tml::CheckedMul(groups_before, 2 * group, &value_bytes) &&
+                      tml::CheckedAdd(value_bytes, 2 * in_last_group, &value_bytes) &&
+                      tml::CheckedAdd(std::int64_t{st.num_header_blocks} * TML_RPC_BLOCK_SIZE, value_bytes, &end);
+    if (!fits || end > size) return TML_ERR_FailToReadDataFromRpcFile;
 
     const auto n = static_cast<std::size_t>(st.channels);
     st.channel_table = static_cast<TML_RPC_read_channel_s*>(SM_alloc(n * sizeof(TML_RPC_read_channel_s)));
@@ -403,8 +401,8 @@ int TML_AFU_RPC_read_rpc_file(const char* file_name, TML_AFU_RPC_data_s* data) {
                     TML_RPC_convert_values(file_unit, data->units[c], count, data->y_values[c]);
             }
         }
-    } catch (const std::exception& e) {
-        status = status_of(e);
+    } catch (...) {
+        status = tml::StatusOfCurrentException({kSource, __LINE__});
         TML_AFU_RPC_free_data(data);
     }
     file.Close();

@@ -25,11 +25,14 @@
 #include "plova/plova.h"
 #include "tml_rpc_internal.h"
 #include "tmlutil/tml_error_codes.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 using Velk::System::BinaryFile;
 using Velk::System::ByteOrder;
 
 namespace {
+
+constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_rpc";
 
 constexpr int kFixedEntries = 21;
 constexpr int kChannelEntries = 7;
@@ -56,11 +59,6 @@ std::string units_entry(const char* units, TML_RPC_units_rule rule) {
     return units;
 }
 
-int status_of(const std::exception& e) {
-    if (const auto* host = dynamic_cast<const Velk::Error::Exception*>(&e)) return host->Code();
-    return Velk::Error::Severe::Convert(e, ERROR_ORIGIN).Code();
-}
-
 // The file type and the opening of the file, as both writers do it.
 int open_for_writing(const char* file_name, int* handle) {
     const int access = CFI_ask_file_exist(file_name) != 0 ? CFI_ACCESS_WRITE : CFI_ACCESS_REWRITE;
@@ -79,15 +77,18 @@ int write_and_close(int handle, TML_RPC_channel_info_s* list, int n, int p, doub
             std::int64_t data_start = 0;
             if (status == 0) status = TML_RPC_write_header(file, list, n, p, delta_t, rule, &data_start);
             if (status == 0) status = TML_RPC_write_data(file, list, n, p, values, data_start);
-        } catch (const std::exception& e) {
-            status = status_of(e);
+        } catch (...) {
+            status = tml::StatusOfCurrentException({kSource, __LINE__});
         }
         if (file.Close() != 0 && status == 0) status = TML_ERR_FailToWriteDataToRpcFile;
     }
     TML_RPC_free_channel_list(list);
-    const int close_status = CFI_close_file(handle, 0);
-    if (status == 0 && close_status != 0) status = TML_ERR_FailToCloseRpcFile;
-    return status;
+    // A failed write leaves the previous file as it was.
+    if (status != 0) {
+        CFI_abandon_file(handle);
+        return status;
+    }
+    return CFI_close_file(handle, 0) != 0 ? TML_ERR_FailToCloseRpcFile : 0;
 }
 
 TML_RPC_channel_info_s* new_channel(TML_RPC_channel_info_s**& tail) {
@@ -301,9 +302,10 @@ extern "C" int TML_AFU_RPC_write_rpc_file(const char* file_name, TML_AFU_RPC_dat
             if (target != unit) TML_RPC_convert_values(unit, target, data->point_count, data->y_values[c]);
         }
         list = build_channel_list(data);
-    } catch (const std::exception& e) {
-        CFI_close_file(handle, 0);
-        return status_of(e);
+    } catch (...) {
+        const int status = tml::StatusOfCurrentException({kSource, __LINE__});
+        CFI_abandon_file(handle);
+        return status;
     }
     const float dx = data->x_values[1] - data->x_values[0];
     return write_and_close(handle, list, data->channel_count, data->point_count, TML_RPC_snap_delta_t(dx),
@@ -329,10 +331,11 @@ int Writer::WriteToFile(const char* file_name, const RecordData& data) {
     try {
         list = build_channel_list(data, n, p);
         for (int c = 0; c < n; ++c) values.push_back(data.values[static_cast<std::size_t>(c)].data());
-    } catch (const std::exception& e) {
+    } catch (...) {
+        const int status = tml::StatusOfCurrentException({kSource, __LINE__});
         TML_RPC_free_channel_list(list);
-        CFI_close_file(handle, 0);
-        return status_of(e);
+        CFI_abandon_file(handle);
+        return status;
     }
     return write_and_close(handle, list, n, p, TML_RPC_snap_delta_t(data.time_step), TML_RPC_units_rule::ClassWriter,
                            values.data());

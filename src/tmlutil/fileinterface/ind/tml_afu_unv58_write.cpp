@@ -38,6 +38,7 @@
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_units.h"
 #include "wrena/wrena.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 using Velk::CaeFem::DS151Header;
 using Velk::CaeFem::DS164Units;
@@ -49,6 +50,7 @@ using Velk::Memory::ScopedSMArray;
 
 namespace {
 
+constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_unv58";
 constexpr const char* kProgram = "KZ: XY Tramelo";
 constexpr const char* kNone = "NONE";
 constexpr double kCelsiusOffset = 273.15;
@@ -278,7 +280,7 @@ int TML_AFU_UNV58_write_companion_record(const char* afu_file, int index, int id
 
 int TML_AFU_UNV58_write_model_header(DS151Header* header) {
     if (!header) return TML_ERR_FailToWriteRecordHeaderToUnvFile;
-    try {
+    return tml::Guarded({kSource, __LINE__}, [&]() -> int {
         CLOCK_vr_comp_time_t now{};
         CLOCK_date_t date{};
         CLOCK_ask_vr_comp_time(&now);
@@ -308,17 +310,12 @@ int TML_AFU_UNV58_write_model_header(DS151Header* header) {
         header->releaseCounterPerHost = 0;
         header->Write();
         return 0;
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(__FILE__, __LINE__);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, __FILE__, __LINE__).Code();
-    }
+    });
 }
 
 int TML_AFU_UNV58_write_units(DS164Units* units) {
     if (!units) return TML_ERR_UnvExportUnitsError;
-    try {
+    return tml::Guarded({kSource, __LINE__}, [&]() -> int {
         units->unitsCode = 1;
         units->unitsDescription = "Meter (newton)";
         units->temperatureMode = 1;
@@ -328,19 +325,14 @@ int TML_AFU_UNV58_write_units(DS164Units* units) {
         units->temperatureOffset = kCelsiusOffset;
         units->Write();
         return 0;
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(__FILE__, __LINE__);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, __FILE__, __LINE__).Code();
-    }
+    });
 }
 
 int TML_AFU_UNV58_export_records(const TML_AFU_UNV58_record_list& records, const char* unv_file) {
     if (records.empty() || is_empty(unv_file)) return TML_ERR_NullValue;
     const int type = CFI_get_file_type(unv_file);
     if (type != CFI_TYPE_UNV && type != CFI_TYPE_UFF) return TML_ERR_NotUnvFile;
-    try {
+    return tml::Guarded({kSource, __LINE__}, [&]() -> int {
         Velk::CaeFem::UnvWriter writer(unv_file);
         std::unique_ptr<IUnvModel> model(
             Velk::CaeFem::UnvModelFactory::Get(Velk::CaeFem::UnvModelFactory::Default, writer));
@@ -360,11 +352,6 @@ int TML_AFU_UNV58_export_records(const TML_AFU_UNV58_record_list& records, const
         // A file that cannot be closed may have lost what was written.
         if (writer.Close() != 0 && status == 0) status = TML_ERR_FailToCloseUnvFile;
         return status;
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(__FILE__, __LINE__);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, __FILE__, __LINE__).Code();
-    }
+    });
 }
 

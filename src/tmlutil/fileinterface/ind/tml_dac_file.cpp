@@ -24,6 +24,7 @@
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "tmlutil/tml_error_codes.h"
+#include "tmlutil/no/ind/tml_code_table.h"
 
 using Velk::System::BinaryFile;
 using Velk::System::ByteOrder;
@@ -232,7 +233,7 @@ int DacFile::Open(const char* file_name, const char* mode) {
     return 0;
 }
 
-void DacFile::Abandon() { stream_.Close(); }
+void DacFile::Abandon() { stream_.Abandon(); }
 
 int DacFile::ReadHeader() {
     if (stream_.Seek(0) != 0) return TML_ERR_FailToLocatePosition;
@@ -708,31 +709,11 @@ void TML_DAC_ask_measure_names(int measure, char** short_name, char** long_name)
     if (long_name) *long_name = SM_string_copy(kRows[row].long_name);
 }
 
-int TML_DAC_ask_si_unit(int measure) {
-    switch (measure) {
-        case 1: return 1;
-        case 2: return 5;
-        case 3: return 8;
-        case 4: return 11;
-        case 5: return 14;
-        case 6: return 15;
-        case 7: return 20;
-        case 8: return 24;
-        case 9: return 29;
-        case 10: return 31;
-        case 11: return 33;
-        case 12: return 37;
-        case 13: return 42;
-        case 14: return 49;
-        case 15: return 51;
-        case 16: return 53;
-        case 17: return 54;
-        case 18: return 55;
-        case 20: return 58;
-        case 21: return 61;
-        case 23: return 72;
-        case 24: return 77;
-        case 29: return 80;
-        default: return 0;
-    }
-}
+// The SI unit of each measure a DAC file names (others: 0).
+constexpr tml::CodePair kSiUnitOfMeasure[] = {
+    {1, 1}, {2, 5}, {3, 8}, {4, 11}, {5, 14}, {6, 15}, {7, 20}, {8, 24}, {9, 29}, {10, 31}, {11, 33},
+    {12, 37}, {13, 42}, {14, 49}, {15, 51}, {16, 53}, {17, 54}, {18, 55}, {20, 58}, {21, 61}, {23, 72},
+    {24, 77}, {29, 80}
+};
+
+int TML_DAC_ask_si_unit(int measure) { return tml::CodeOf(kSiUnitOfMeasure, measure); }

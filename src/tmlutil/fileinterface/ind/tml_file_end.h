@@ -1,8 +1,8 @@
 // Ending a file that was written through a CFI file handle.
 #pragma once
+#include "kestra/cfi.h"
 
-// Cuts a regular file open on `handle` at its current position (after
-// flushing what is buffered), so that a file rewritten in place does not keep
-// the tail of its older, longer contents. 0, or the status of the failed
-// flush, position query or cut. Other kinds of files are only flushed.
-int TML_FILE_cut_at_position(int handle);
+// Cuts a regular file open on `handle` at its current position (the system
+// services' CFI_cut_file_at_position): 0, or the status of the failed flush,
+// position query or cut.
+inline int TML_FILE_cut_at_position(int handle) { return CFI_cut_file_at_position(handle); }

@@ -9,6 +9,7 @@
 #include "tmlutil/no/ind/tml_host_interfaces.h"
 #include "tml_rpc_internal.h"
 #include "tmlutil/tml_units.h"
+#include "tmlutil/no/ind/tml_code_table.h"
 
 namespace {
 
@@ -150,41 +151,21 @@ bool TML_RPC_is_measure_name(const char* text, TML_RPC_units_rule rule) {
     return false;
 }
 
-int TML_RPC_ask_si_unit(int measure) {
-    switch (measure) {
-        case 1: return 1;
-        case 2: return 5;
-        case 3: return 8;
-        case 4: return 11;
-        case 5: return 14;
-        case 6: return 15;
-        case 7: return 20;
-        case 8: return 24;
-        case 13: return 42;
-        case 14: return 49;
-        case 15: return 146;
-        case 16: return 53;
-        default: return 0;
-    }
-}
+// The SI unit of each measure an RPC III channel can have (others: 0).
+constexpr tml::CodePair kSiUnitOfMeasure[] = {
+    {1, 1}, {2, 5}, {3, 8}, {4, 11}, {5, 14}, {6, 15}, {7, 20}, {8, 24}, {13, 42}, {14, 49}, {15, 146},
+    {16, 53}
+};
 
-int TML_RPC_ask_dataset_type(int measure) {
-    switch (measure) {
-        case 1: return 8;
-        case 2: return 9;
-        case 3: return 5;
-        case 4: return 17;
-        case 5: return 18;
-        case 6: return 16;
-        case 7: return 11;
-        case 8: return 12;
-        case 13: return 15;
-        case 14: return 2;
-        case 15: return 3;
-        case 16: return 19;
-        default: return 0;
-    }
-}
+int TML_RPC_ask_si_unit(int measure) { return tml::CodeOf(kSiUnitOfMeasure, measure); }
+
+// The universal-file data type of each of those measures (others: 0).
+constexpr tml::CodePair kDatasetTypeOfMeasure[] = {
+    {1, 8}, {2, 9}, {3, 5}, {4, 17}, {5, 18}, {6, 16}, {7, 11}, {8, 12}, {13, 15}, {14, 2}, {15, 3},
+    {16, 19}
+};
+
+int TML_RPC_ask_dataset_type(int measure) { return tml::CodeOf(kDatasetTypeOfMeasure, measure); }
 
 void TML_RPC_convert_values(int from_unit, int to_unit, int count, float* values) {
     if (from_unit == to_unit || !values) return;

@@ -2,31 +2,12 @@
 // the header relabelling after a change of the physical measure, the
 // data-format maps and the dimension table of the specific measures.
 #pragma once
-#include <exception>
-
-#include "kestra/error.h"
 #include "plova/plova_types.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_pa_enums.h"
 
 // The source path that exceptions of the single-record operations carry.
 inline constexpr const char* kTmlMathSingleSource = "src/tmlutil/mathoperation/ind/tml_math_single";
-
-// Runs `body` (returning a status) inside the exception guard of the record
-// math: a host error exception gets `source` added and ends it with its
-// code, a standard exception is converted to the host's code (no memory, or
-// a standard exception).
-template <class Body>
-int TML_MATH_guarded(const char* source, Body&& body) {
-    try {
-        return body();
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(source, __LINE__);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, source, __LINE__).Code();
-    }
-}
 
 // The output choice of an operation: 3802875 for an output type outside
 // Overwrite .. OtherFile (negative values too), 3802501 for OtherFile

@@ -11,6 +11,7 @@
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_multi.h"
 #include "tmlutil/tml_pa_enums.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ extern "C" int TML_MATH_MULTI_operate_records(int operation, const char* file1, 
     if (int status = TML_MATH_check_output_type(output_type, output_file)) return status;
     if (static_cast<unsigned>(operation) > PA_AFU_MATH_OPERATION_multi_type_Divide)
         return TML_ERR_InvalidOptionForMultMath;
-    return TML_MATH_guarded(kMultiSource, [&] {
+    return tml::Guarded({kMultiSource, __LINE__}, [&] {
         return operate(operation, file1, record1, file2, record2, output_type, output_file, load);
     });
 }

@@ -11,6 +11,7 @@
 #include "plova/plova.h"
 #include "tml_math_internal.h"
 #include "tml_math_multi_records.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 #include "tmlutil/tml_afu_record.h"
 #include "tmlutil/tml_afu_record_creation.h"
 #include "tmlutil/tml_error_codes.h"
@@ -88,7 +89,7 @@ int sum_values(int count, int n, const float* const* values, float** out, bool m
 // An allocation failure inside a kernel becomes its code.
 template <class Kernel>
 int guarded_kernel(Kernel kernel) {
-    return TML_MATH_guarded("src/tmlutil/mathoperation/ind/tml_math", kernel);
+    return tml::Guarded({"src/tmlutil/mathoperation/ind/tml_math", __LINE__}, kernel);
 }
 
 }  // namespace
@@ -233,6 +234,6 @@ extern "C" int TML_MATH_OVERALL_operate_records(int option, int count, const cha
     if (int status = TML_MATH_check_output_type(output_type, output_file)) return status;
     if (static_cast<unsigned>(option) > PA_AFU_MATH_OPERATION_overall_SumComplex)
         return TML_ERR_InvalidOptionForOverallMath;
-    return TML_MATH_guarded(kOverallSource,
-                            [&] { return operate(option, count, files, records, output_type, output_file); });
+    return tml::Guarded({kOverallSource, __LINE__},
+                        [&] { return operate(option, count, files, records, output_type, output_file); });
 }

@@ -17,23 +17,13 @@
 #include "tmlutil/tml_math_rec_names.h"
 #include "tmlutil/tml_math_record_io.h"
 #include "tmlutil/tml_pa_enums.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 namespace {
 
 using Velk::CaeUtils::Tml::MathOperRecNameUtils;
 using Text = Velk::Memory::ScopedSMArray<char>;
 using Floats = Velk::Memory::ScopedSMArray<float>;
-
-// The code of an exception caught in a routine of the math road, with the
-// place where it was caught added.
-int code_of(const std::exception& e, int line) {
-    if (auto* error = dynamic_cast<const Velk::Error::Exception*>(&e)) {
-        Velk::Error::Exception copy(*error);
-        copy.AddLocation(kTmlMathSingleSource, line);
-        return copy.Code();
-    }
-    return Velk::Error::Severe::Convert(e, kTmlMathSingleSource, line).Code();
-}
 
 float* new_floats(int count) {
     return static_cast<float*>(SM_alloc(static_cast<std::size_t>(count > 0 ? count : 0) * sizeof(float)));
@@ -82,7 +72,7 @@ int TML_MATH_read_source_record(const char* afu_file, int index, const char* out
     if (!afu_file || !output_file || !header || !spacing || !data_format || !count || !abscissa || !real_parts ||
         !imaginary_parts)
         return TML_ERR_NullValue;
-    try {
+    return tml::Guarded({kTmlMathSingleSource, __LINE__}, [&]() -> int {
         if (load_flag && CFI_ask_file_exist(output_file) == 0 && !TML_AFU_IsWritable(output_file))
             return TML_PLOVA_NotWritable;
 
@@ -119,9 +109,7 @@ int TML_MATH_read_source_record(const char* afu_file, int index, const char* out
             }
         }
         return 0;
-    } catch (const std::exception& e) {
-        return code_of(e, __LINE__);
-    }
+    });
 }
 
 int TML_MATH_save_result_record(const char* output_file, TML_plova_header_s* header, int index, int count,
@@ -130,7 +118,7 @@ int TML_MATH_save_result_record(const char* output_file, TML_plova_header_s* hea
     if (!output_file || !header) return TML_ERR_NullValue;
     // Missing values are what the store would refuse the write for.
     if (!abscissa || !real_parts || !imaginary_parts || count < 1) return TML_PLOVA_NoValues;
-    try {
+    return tml::Guarded({kTmlMathSingleSource, __LINE__}, [&]() -> int {
         const bool pairs = data_format == 1 || data_format == 2;
         Floats packed(static_cast<std::size_t>(count) * (pairs ? 2 : 1));
         for (int i = 0; i < count; ++i) {
@@ -150,16 +138,14 @@ int TML_MATH_save_result_record(const char* output_file, TML_plova_header_s* hea
         if (spacing != 1) header->abscissa_increment = abscissa[count - 1];
         return TML_MATH_write_result_record(output_file, header, index, count, abscissa, packed.get(), spacing,
                                             data_format, output_type, load_flag);
-    } catch (const std::exception& e) {
-        return code_of(e, __LINE__);
-    }
+    });
 }
 
 int TML_MATH_write_result_record(const char* output_file, TML_plova_header_s* header, int index, int count,
                                  float* abscissa, float* values, int spacing, int data_format, int output_type,
                                  bool load_flag) {
     if (!output_file || !header) return TML_ERR_NullValue;
-    try {
+    return tml::Guarded({kTmlMathSingleSource, __LINE__}, [&]() -> int {
         const int handle = TML_AFU_ask_file_handle(output_file);
         int status = 0;
         if (output_type == PA_AFU_MATH_OPERATION_output_type_Overwrite) {
@@ -187,7 +173,5 @@ int TML_MATH_write_result_record(const char* output_file, TML_plova_header_s* he
                 MathOperRecNameUtils::AddRecordName(output_file, header->text_slots[TML_PLOVA_SLOT_RECORD_NAME]);
         }
         return status;
-    } catch (const std::exception& e) {
-        return code_of(e, __LINE__);
-    }
+    });
 }

@@ -12,6 +12,7 @@
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_record_io.h"
 #include "tmlutil/tml_pa_enums.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 namespace tml_math_road {
 
@@ -59,11 +60,11 @@ inline int check_source_any_output(const char* afu_file, int index, int output_t
     return 0;
 }
 
-// Runs `body` (returning a status) inside the math's exception guard under
+// Runs `body` (returning a status) under the library's exception guard with
 // the source of the single-record operations.
 template <class Body>
 int guarded_operation(Body body) {
-    return TML_MATH_guarded(kTmlMathSingleSource, body);
+    return tml::Guarded({kTmlMathSingleSource, __LINE__}, body);
 }
 
 // Initialises the header, chooses the output file and reads the source

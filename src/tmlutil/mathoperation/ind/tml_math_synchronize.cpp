@@ -34,6 +34,7 @@
 #include "tmlutil/tml_math_rec_names.h"
 #include "tmlutil/tml_pa_enums.h"
 #include "tmlutil/tml_units.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 namespace {
 
@@ -606,7 +607,7 @@ extern "C" int TML_MATH_SYNCHRONIZE_records(double newIncrement, int interpolati
     if (static_cast<unsigned>(interpolationMode) > 3u) return TML_ERR_InvalidInterpolationMethod;
     if (int status = TML_MATH_check_output_type(output_type, output_file)) return status;
     if (!(newIncrement >= 1e-10)) return TML_ERR_XIncrementMustBeGreaterThanZero;
-    const int status = TML_MATH_guarded(kSource, [&] {
+    const int status = tml::Guarded({kSource, __LINE__}, [&] {
         return synchronize_records(newIncrement, interpolationMode, shiftToStartPoint, count, files, indexes,
                                    output_type, output_file, check);
     });

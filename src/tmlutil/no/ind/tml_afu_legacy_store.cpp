@@ -13,6 +13,7 @@
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_afu_manager.h"
 #include "tmlutil/tml_library.h"
+#include "tml_guarded.h"
 
 namespace {
 
@@ -152,14 +153,8 @@ int TML_afu_transfer(int* integer_words, int* real_words, TML_plova_header_s* he
 int TML_afu_store(int* integer_words, int* real_words, const float* data, const char* file, const char* name,
                   int index, PA_AFU_MATH_OPERATION_output_type output_type) {
     if (!integer_words || !real_words || !data || !file || !*file || !name) return TML_PLOVA_NoFileName;
-    try {
-        return store(integer_words, real_words, data, file, name, index, output_type);
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(kStoreSource, kStoreLine);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, kStoreSource, kStoreLine).Code();
-    }
+    return tml::Guarded({kStoreSource, kStoreLine},
+                        [&]() -> int { return store(integer_words, real_words, data, file, name, index, output_type); });
 }
 
 // The older-format header words of a stored record.

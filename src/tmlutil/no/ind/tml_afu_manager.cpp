@@ -17,6 +17,7 @@
 #include "tml_host_interfaces.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_library.h"
+#include "tml_guarded.h"
 
 namespace tml::manager {
 
@@ -159,6 +160,16 @@ int edit(int index, const TML_AFU_table_func_s& working, int function_type, bool
     return 0;
 }
 
+// The unique-name rule of the library over the names a store holds (the
+// store calls it inside its write transaction).
+char* choose_unique_name(const char* const* names, int count, const char* wanted, void*) {
+    TML_AFU_name_list list;
+    for (int k = 0; k < count; ++k) list.emplace_back(names[k]);
+    char* unique = nullptr;
+    TML_AFU_ask_unique_record_name(list, wanted, true, &unique);
+    return unique;
+}
+
 // The part of create records that writes: the caller has checked the
 // arguments and made sure the file exists.
 int write_records(const char* file, int handle, bool append, int count, TML_AFU_record_data_s* records) {
@@ -174,6 +185,7 @@ int write_records(const char* file, int handle, bool append, int count, TML_AFU_
 
     for (int i = 0; i < count; ++i) {
         TML_AFU_record_data_s& r = records[i];
+        const std::string wanted = field_text(r.header.record_name);
         char* unique = nullptr;
         TML_AFU_ask_unique_record_name(names, field_text(r.header.record_name).c_str(), append, &unique);
         ScopedSMArray<char> owned_unique(unique);
@@ -203,6 +215,17 @@ int write_records(const char* file, int handle, bool append, int count, TML_AFU_
             if (int status = TML_AFU_SaveRecord(file, target, handle, 1, &header, r.data_points.x, values.values, n,
                                                 even_flag(r), r.ordinate.data_format, true))
                 return status;
+        } else if (append) {
+            // The unique name is chosen inside the store's write transaction,
+            // from the names the file holds then: other writers of the file
+            // cannot take it in between.
+            std::strncpy(header.text_slots[TML_PLOVA_SLOT_RECORD_NAME], wanted.c_str(), TML_PLOVA_TEXT_SLOT_SIZE - 1);
+            if (int status = TML_AFU_AddRecordUnderChosenName(file, handle, 1, &header, r.data_points.x,
+                                                              values.values, n, even_flag(r),
+                                                              r.ordinate.data_format, &choose_unique_name, nullptr))
+                return status;
+            STR_copy_nchars(header.text_slots[TML_PLOVA_SLOT_RECORD_NAME], TML_AFU_RECORD_NAME_SIZE,
+                            TML_PLOVA_RECORD_NAME_CHARS, r.header.record_name);
         } else {
             header.record_index = highest + 1 + i;
             header.legacy.integer_words[0] = highest + 1 + i;
@@ -385,14 +408,8 @@ int TML_AFU_MANAGER_create_records(const char* file, bool append, bool load, int
         opened_here = status == 0;
     }
     if (status == 0) {
-        try {
-            status = write_records(file, handle, append, count, records);
-        } catch (Velk::Error::Exception& e) {
-            e.AddLocation(kManagerSource, kManagerLine);
-            status = e.Code();
-        } catch (const std::exception& e) {
-            status = Velk::Error::Severe::Convert(e, kManagerSource, kManagerLine).Code();
-        }
+        status = tml::Guarded({kManagerSource, kManagerLine},
+                              [&]() -> int { return write_records(file, handle, append, count, records); });
     }
     if (opened_here) TML_AFU_Close(handle, file);
     if (load) TML_AFU_load_file(file);

@@ -1,6 +1,7 @@
 // Message callbacks of the error modules and the error dialogs.
 #pragma once
 
+#include "tmlutil/tml_error_display.h"
 #include "tmlutil/tml_export.h"
 
 extern "C" {
@@ -28,10 +29,6 @@ const char* TML_ask_unit_manager_error_text(int code, void* user_data);
 const char* TML_ask_excitation_error_text(int code, void* user_data);
 // Text of a code of the module 3803100..3803149, or null.
 const char* TML_ask_pch_error_text(int code, void* user_data);
-// Shows the text of a code in the host's error dialog (nothing when the code has no text).
-TMLUTIL_API void TML_display_error(int code);
-// Shows the text of a code in the host's warning dialog.
-TMLUTIL_API void TML_display_warning(int code);
 }
 
 namespace tml::detail {

@@ -6,6 +6,7 @@
 
 #include "kestra/memory.h"
 #include "tml_host_interfaces.h"
+#include "tml_units_internal.h"
 
 namespace {
 

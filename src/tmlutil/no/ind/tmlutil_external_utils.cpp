@@ -13,6 +13,7 @@
 #include "kestra/ustring.h"
 #include "marlo/marlo.h"
 #include "tmlutil/tml_error_codes.h"
+#include "tml_guarded.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void TMLUTIL_add_file_extension(int file_type, char** file_name, bool truncate) 
 
 int TMLUTIL_ask_full_file_name(int file_type, char** file_name) {
     if (!file_name || is_empty(*file_name)) return TML_ERR_NullValue;
-    try {
+    return tml::Guarded({kSource, __LINE__}, [&]() -> int {
         if (std::strchr(*file_name, '/')) return TML_ERR_InvalidCsvFileName;
         char* full = nullptr;
         int status = CFI_add_extension(*file_name, file_type, &full);
@@ -120,12 +121,7 @@ int TMLUTIL_ask_full_file_name(int file_type, char** file_name) {
         }
         replace_string(file_name, owned_full.get());
         return 0;
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(__FILE__, __LINE__);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, __FILE__, __LINE__).Code();
-    }
+    });
 }
 
 char* TMLUTIL_ask_former_trunc_str(const char* text) {

@@ -1,7 +1,9 @@
 // The common record input and output of the math operations: read a source
 // record into real and imaginary parts, and write a result as a new record or
 // over its source. The single-record operations and the fast RMS PSD fit use
-// these routines; they belong to the library and are not exported.
+// these routines; they belong to the library and are not exported (this
+// header lies under src/, so it is no part of the installed headers; code of
+// the library and its tests include it as "tmlutil/tml_math_record_io.h").
 //
 // Output types (PA_AFU_MATH_OPERATION_output_type): Append 0 adds the result
 // to the source file, Overwrite 1 replaces the source record, OtherFile 2

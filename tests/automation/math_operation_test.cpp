@@ -1,0 +1,409 @@
+// The math operation class through its exported entry points: each method
+// against the direct call of the record math on a copy of the same file,
+// the argument checks, the fast RMS fit with its output object, and a
+// journalled math script replayed in a clean folder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kestra/memory.h"
+#include "kestra/testing.h"
+#include "math/math_test_util.h"
+#include "pavo/testing.h"
+#include "tmlutil/pa_cae_afu_math_fast_rmsinfo.h"
+#include "tmlutil/pa_cae_afu_math_fast_rmsoutput.h"
+#include "tmlutil/pa_cae_afu_math_operation.h"
+#include "tmlutil/pac/ind/pa_cae_afu_data_creator_pavo.h"
+#include "tmlutil/pac/ind/pa_cae_afu_math_fast_rmsinfo_pavo.h"
+#include "tmlutil/pac/ind/pa_cae_afu_math_operation_pavo.h"
+#include "tmlutil/pa_fast_rms_objects.h"
+#include "tmlutil/tml_fastrms_fit.h"
+#include "tmlutil/tml_math_fft.h"
+#include "tmlutil/tml_math_multi.h"
+#include "tmlutil/tml_math_single.h"
+#include "tmlutil/tml_srs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mathtest::Read;
+using mathtest::Source;
+using mathtest::Stored;
+constexpr int kNull = 3520011;
+constexpr int kAppend = 0, kOtherFile = 2;
+
+struct Quiet {
+    Quiet() { kestra::testing::CaptureErrorLog(true); }
+    ~Quiet() {
+        kestra::testing::CaptureErrorLog(false);
+        kestra::testing::ClearErrorLog();
+    }
+};
+
+// Record 1: an even time history of 64 points; 2: the same shape; 3: a PSD
+// over frequency.
+void WriteSources(const std::string& file) {
+    Source t;
+    t.name = "acc";
+    t.x.clear();
+    t.a.clear();
+    for (int i = 0; i < 64; ++i) {
+        t.x.push_back(0.01f * i);
+        t.a.push_back(static_cast<float>(std::sin(0.3 * i) + 0.2 * std::cos(1.7 * i)));
+    }
+    mathtest::Write(file, t);
+    t.name = "acc2";
+    for (auto& v : t.a) v = 0.5f * v + 1.0f;
+    mathtest::Write(file, t);
+    Source p;
+    p.name = "psd";
+    p.function_type = 9;
+    p.abscissa_measure = 18;
+    p.denominator_measure = 18;
+    p.x.clear();
+    p.a.clear();
+    for (int i = 0; i < 40; ++i) {
+        const double f = 5.0 + 5.0 * i;
+        p.x.push_back(static_cast<float>(f));
+        p.a.push_back(static_cast<float>(1e-2 / (1.0 + std::pow(f / 60.0, 4))));
+    }
+    mathtest::Write(file, p);
+}
+
+void ExpectSameFiles(const std::string& a, const std::string& b) {
+    const auto ia = mathtest::Indexes(a), ib = mathtest::Indexes(b);
+    ASSERT_EQ(ia, ib);
+    for (int index : ia) {
+        Stored ra = Read(a, index), rb = Read(b, index);
+        ASSERT_EQ(ra.status, 0);
+        ASSERT_EQ(rb.status, 0);
+        EXPECT_EQ(ra.Name(), rb.Name()) << index;
+        EXPECT_EQ(ra.h.function_type, rb.h.function_type) << index;
+        EXPECT_EQ(ra.format, rb.format) << index;
+        EXPECT_EQ(ra.x, rb.x) << index;
+        EXPECT_EQ(ra.y, rb.y) << index;
+    }
+}
+
+using Call = std::function<int(const char* file)>;
+
+}  // namespace
+
+class MathOperationClass : public mathtest::MathRecords {};
+
+TEST_F(MathOperationClass, EachMethodWritesWhatTheDirectCallWrites) {
+    Quiet quiet;
+    struct Case {
+        const char* name;
+        Call via, direct;
+    } cases[] = {
+        {"scale real", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_scale_by_real(2.5, f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_scale_record(0, 2.5, 0.0, f, 1, kAppend, "", true); }},
+        {"scale complex", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_scale_by_complex(1, -1, f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_scale_record(1, 1, -1, f, 1, kAppend, "", true); }},
+        {"offset real", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_offset_by_real(3, f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_offset_record(2, 3, 0.0, f, 1, kAppend, "", true); }},
+        {"offset complex", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_offset_by_complex(1, -1, f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_offset_record(3, 1, -1, f, 1, kAppend, "", true); }},
+        {"shift", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_shift_abscissa(0.5, f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_shift_record_abs(0.5, f, 1, kAppend, "", true); }},
+        {"sign", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_sign_value(f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_sign_record(f, 1, kAppend, "", true); }},
+        {"absolute", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_absolute_value(f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_absolute_record(f, 1, kAppend, "", true); }},
+        {"conjugate of a real record", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_complex_conjugate(f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_complex_conjugate_record(f, 1, kAppend, "", true); }},
+        {"fft", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_fourier_transform(f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_fft_record(f, 1, kAppend, "", true); }},
+        {"linear interpolation", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_linear_interpolation(1, 0.005, 0, 0.5, f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_linear_interp_record(1, 0.005, 0, 0.5, f, 1, kAppend, "", true); }},
+        {"lagrange interpolation", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_lagrangian_interpolation(3, 0, 0.005, 0, 0.5, f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_lagrang_interp_record(3, 0, 0.005, 0, 0.5, f, 1, kAppend, "", true); }},
+        {"square root", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_square_root(f, 2, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_square_root_record(f, 2, kAppend, "", true); }},
+        {"square magnitude", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_square_magnitude(f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_square_record_magnitude(f, 1, kAppend, "", true); }},
+        {"moving average", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_moving_average(5, f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_moving_average_record(5, f, 1, kAppend, "", true); }},
+        {"inverse", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_inverse(f, 2, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_inverse_record(f, 2, kAppend, "", true); }},
+        {"independent integration, corrected", [](const char* f) { return X16PA_AFU_MATH_OPERATION_calculate_single_math_independent_integration(true, f, 1, kAppend, "", 1); },
+         [](const char* f) { return TML_MATH_SINGLE_independ_integrate_record(true, f, 1, kAppend, "", 1, true, false); }},
+        {"independent integration", [](const char* f) { return X15PA_AFU_MATH_OPERATION_calculate_single_math_independent_integration(false, f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_independ_integrate_record(false, f, 1, kAppend, "", 0, true, false); }},
+        {"independent differentiation", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_independent_differentiation(f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_independ_diff_record(f, 1, kAppend, "", true, false); }},
+        {"frequency integration", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_frequency_integration(false, f, 3, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_freq_integrate_record(false, f, 3, kAppend, "", true, false); }},
+        {"integration twice", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_integration(false, f, 1, kAppend, "", 0, true); },
+         [](const char* f) { return TML_MATH_SINGLE_integrate_record(false, f, 1, kAppend, "", 0, true, true); }},
+        {"frequency differentiation", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_frequency_differentiation(f, 3, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_freq_diff_record(f, 3, kAppend, "", true, false); }},
+        {"differentiation", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_single_math_differentiation(f, 1, kAppend, "", false); },
+         [](const char* f) { return TML_MATH_SINGLE_diff_record(f, 1, kAppend, "", true, false); }},
+        {"multi", [](const char* f) { return XPA_AFU_MATH_OPERATION_calculate_multi_math_records(0, f, 1, f, 2, kAppend, ""); },
+         [](const char* f) { return TML_MATH_MULTI_operate_records(0, f, 1, f, 2, kAppend, "", true); }},
+        {"overall", [](const char* f) { const char* files[2] = {f, f}; const int idx[2] = {1, 2};
+             return XPA_AFU_MATH_OPERATION_calculate_overall_math_records(1, 2, files, idx, kAppend, ""); },
+         [](const char* f) { const char* files[2] = {f, f}; int idx[2] = {1, 2};
+             return TML_MATH_OVERALL_operate_records(1, 2, files, idx, kAppend, ""); }},
+        {"synchronise", [](const char* f) { const char* files[2] = {f, f}; const int idx[2] = {1, 2};
+             return XPA_AFU_MATH_OPERATION_synchronize_records(0.02, 0, false, 2, files, idx, kAppend, ""); },
+         [](const char* f) { char* files[2] = {const_cast<char*>(f), const_cast<char*>(f)}; int idx[2] = {1, 2};
+             return TML_MATH_SYNCHRONIZE_records(0.02, 0, false, 2, files, idx, kAppend, "", true); }},
+        {"time to srs", [](const char* f) { return X32PA_AFU_MATH_OPERATION_time_to_srs(f, 1, 0.05, 1, 1, 40, 1, 10, 3, true, f, "srs", kAppend); },
+         [](const char* f) { int one = 1, idx = 1, axis = 1, ppd = 10, resp = 3, zero = 0, store = 0, status = 0;
+             float d = 0.05f, fmin = 1, fmax = 40, df = 1;
+             duft2rsp(f, &one, &idx, &idx, &d, &axis, &fmin, &fmax, &df, &ppd, &resp, true, &zero, &store, f, "srs",
+                      PA_AFU_MATH_OPERATION_output_type_Append, &status);
+             return status; }},
+        {"time to psd", [](const char* f) { return XPA_AFU_MATH_OPERATION_time_to_psd(f, 1, kAppend, ""); },
+         [](const char* f) { return TML_MATH_SINGLE_time_to_psd(f, 1, kAppend, "", true); }},
+        {"fft averaging", [](const char* f) { return XPA_AFU_MATH_OPERATION_fft_averaging(f, 1, kAppend, "", 0, 1, 1, 16, 50.0, 3); },
+         [](const char* f) { return TML_MATH_SINGLE_fft_averaging(f, 1, kAppend, "", 0, 1, 1, 16, 50.0f, 3, true); }},
+        {"envelope", [](const char* f) { return XPA_AFU_MATH_OPERATION_envelope_line(f, 1, kAppend, "", 0, 1); },
+         [](const char* f) { return TML_MATH_SINGLE_envelope_line(f, 1, kAppend, "", 0, 1, true); }},
+        {"interpolate data", [](const char* f) { return XPA_AFU_MATH_OPERATION_interpolate_data(f, 3, kAppend, "", 100, 1); },
+         [](const char* f) { return TML_MATH_SINGLE_interpolate_data(f, 3, kAppend, "", 100, 1, true); }},
+    };
+    mathtest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string a = dir / (std::string("a-") + c.name + ".afu"), b = dir / (std::string("b-") + c.name + ".afu");
+        WriteSources(a);
+        WriteSources(b);
+        mathtest::LoadListener load;
+        Velk::CaeUtils::Tml::MathOperRecNameUtils::ReleaseAfuRecordNames();
+        const int via = c.via(a.c_str());
+        const auto via_loads = load.files.size();
+        Velk::CaeUtils::Tml::MathOperRecNameUtils::ReleaseAfuRecordNames();
+        const int direct = c.direct(b.c_str());
+        EXPECT_EQ(via, direct);
+        // A real record has no conjugate; everything else succeeds.
+        EXPECT_EQ(via, std::strncmp(c.name, "conjugate", 9) == 0 ? 3802857 : 0);
+        EXPECT_EQ(via_loads, load.files.size() - via_loads);
+        ExpectSameFiles(a, b);
+    }
+}
+
+TEST_F(MathOperationClass, PsdToTimePassesItsArgumentsOn) {
+    Quiet quiet;
+    mathtest::TempDir dir;
+    const std::string file = dir / "p.afu";
+    WriteSources(file);
+    ASSERT_EQ(XPA_AFU_MATH_OPERATION_psd_to_time(file.c_str(), 3, kAppend, "", 0.001, 256, 17, 1), 0);
+    const auto indexes = mathtest::Indexes(file);
+    ASSERT_EQ(indexes.size(), 4u);
+    Stored r = Read(file, indexes.back());
+    EXPECT_EQ(r.x.size(), 256u);
+    // The increment travels in single precision.
+    EXPECT_EQ(r.x[1] - r.x[0], static_cast<float>(r.x[1]) - static_cast<float>(r.x[0]));
+    EXPECT_NEAR(r.x[1] - r.x[0], 0.001, 1e-7);
+    // A time record is not a PSD: the conversion's own code.
+    EXPECT_EQ(XPA_AFU_MATH_OPERATION_psd_to_time(file.c_str(), 1, kAppend, "", 0.001, 256, 17, 1), 3802898);
+}
+
+TEST_F(MathOperationClass, MissingNamesAndArraysAreRefused) {
+    const char* files[1] = {"x.afu"};
+    const int idx[1] = {1};
+    PA_AFU_MATH_fast_rms_info_s info{};
+    PA_AFU_MATH_fast_rms_output_s* out = nullptr;
+    const int statuses[] = {
+        XPA_AFU_MATH_OPERATION_calculate_single_math_scale_by_real(1, nullptr, 1, 0, ""),
+        XPA_AFU_MATH_OPERATION_calculate_single_math_inverse(nullptr, 1, 0, ""),
+        XPA_AFU_MATH_OPERATION_time_to_psd(nullptr, 1, 0, ""),
+        XPA_AFU_MATH_OPERATION_psd_to_time(nullptr, 1, 0, "", 0.1, 10, 1, 0),
+        XPA_AFU_MATH_OPERATION_calculate_multi_math_records(0, "x.afu", 1, nullptr, 1, 0, ""),
+        XPA_AFU_MATH_OPERATION_calculate_multi_math_records(0, nullptr, 1, "x.afu", 1, 0, ""),
+        XPA_AFU_MATH_OPERATION_calculate_overall_math_records(0, 0, files, idx, 0, ""),
+        XPA_AFU_MATH_OPERATION_calculate_overall_math_records(0, 1, nullptr, idx, 0, ""),
+        XPA_AFU_MATH_OPERATION_synchronize_records(0.1, 0, false, 1, files, nullptr, 0, ""),
+        XPA_AFU_MATH_OPERATION_synchronize_records(0.1, 0, false, 0, files, idx, 0, ""),
+        X32PA_AFU_MATH_OPERATION_time_to_srs(nullptr, 1, 0.05, 0, 1, 40, 1, 10, 0, false, "o.afu", "s", 0),
+        X30PA_AFU_MATH_OPERATION_time_to_srs("x.afu", 1, 0.05, 0, 1, 40, 1, 10, 0, nullptr, "s"),
+        X29PA_AFU_MATH_OPERATION_srs_to_time(nullptr, 1, 1, 0.05, 100, 1, 1, 1, 0, false, "o.afu", "s", 0),
+        X28PA_AFU_MATH_OPERATION_srs_to_time("x.afu", 1, 1, 0.05, 100, 1, 1, 1, 0, false, nullptr, "s"),
+        XPA_AFU_MATH_OPERATION_new_fast_rms_info(nullptr),
+        XPA_AFU_MATH_OPERATION_new_fast_rms_output(nullptr),
+        XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(nullptr, 1, 0, "", &info, &out),
+        XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit("x.afu", 1, 0, "", nullptr, &out),
+        XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit("x.afu", 1, 0, "", &info, nullptr),
+    };
+    for (std::size_t i = 0; i < std::size(statuses); ++i) EXPECT_EQ(statuses[i], kNull) << i;
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(MathOperationClass, FastRmsFitStoresTheFitAndHandsOutItsResults) {
+    Quiet quiet;
+    mathtest::TempDir dir;
+    const std::string a = dir / "a.afu", b = dir / "b.afu";
+    WriteSources(a);
+    WriteSources(b);
+    PA_AFU_MATH_fast_rms_info_s* info = nullptr;
+    ASSERT_EQ(XPA_AFU_MATH_OPERATION_new_fast_rms_info(&info), 0);
+    ASSERT_EQ(XPA_AFU_MATH_FAST_RMS_INFO_set_data(info, 200, 4, 1, 0, 0.5, 0, 0.0, 1), 0);
+
+    // Settings that the fit cannot use are refused before anything is made.
+    struct Bad {
+        int points, order, relative, highpass;
+        double cutoff;
+        int sidelobes;
+        double slope;
+        int status;
+    } bad[] = {
+        {0, 4, 1, 0, 0.5, 0, 0, 3802890},        {200, 0, 0, 0, 0.5, 0, 0, 3802891},
+        {200, 4, 5, 0, 0.5, 0, 0, 3802892},      {200, 4, -1, 0, 0.5, 0, 0, 3802892},
+        {200, 4, 1, 1, NAN, 0, 0, 3802893},      {200, 4, 1, 0, 0.5, 1, 0.0, 3802894},
+        {200, 4, 1, 0, 0.5, 1, INFINITY, 3802894},
+    };
+    for (const auto& s : bad) {
+        PA_AFU_MATH_fast_rms_info_s settings{s.points, s.order, s.relative, s.highpass, s.cutoff, s.sidelobes, s.slope, 1};
+        PA_AFU_MATH_fast_rms_output_s* none = nullptr;
+        EXPECT_EQ(XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(a.c_str(), 3, kAppend, "", &settings, &none),
+                  s.status);
+        EXPECT_EQ(none, nullptr);
+    }
+
+    PA_AFU_MATH_fast_rms_output_s* out = nullptr;
+    const int via = XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(a.c_str(), 3, kAppend, "", info, &out);
+    ASSERT_NE(out, nullptr);
+    // The direct calls: the fit, then the store of the fitted record.
+    double rms = 0;
+    int on = 0, fn = 0, cn = 0;
+    double *ox = nullptr, *oy = nullptr, *fx = nullptr, *fy = nullptr, *c = nullptr;
+    int direct = TML_MATH_SINGLE_fast_rms_psd_fit(b.c_str(), 3, 200, 4, 1, 0, 0.5, 0, 0.0, 1, kAppend, "", &rms, &on,
+                                                  &ox, &oy, &fn, &fx, &fy, &cn, &c, true);
+    if (direct == 0)
+        direct = TML_MATH_SINGLE_fast_rms_psdfit_save_afu(b.c_str(), 3, kAppend, "", 200, 4, 1, 0, 0.5, 0, 0.0, 1, rms,
+                                                          fn, fx, fy, cn, c, true);
+    EXPECT_EQ(via, direct);
+    EXPECT_EQ(via, 0);
+    ExpectSameFiles(a, b);
+    double got_rms = -1;
+    ASSERT_EQ(XPA_AFU_MATH_FAST_RMS_OUTPUT_get_rms_error(out, &got_rms), 0);
+    EXPECT_EQ(got_rms, rms);
+    int gn = 0, gm = 0;
+    double *gx = nullptr, *gy = nullptr, *gc = nullptr, f1 = 0, f2 = 0;
+    ASSERT_EQ(XPA_AFU_MATH_FAST_RMS_OUTPUT_get_psdfit_fitted_data(out, &gn, &gx, &gy, &gm, &gc, &f1, &f2), 0);
+    ASSERT_EQ(gn, fn);
+    ASSERT_EQ(gm, cn);
+    for (int i = 0; i < gn; ++i) EXPECT_EQ(gy[i], fy[i]);
+    for (int i = 0; i < gm; ++i) EXPECT_EQ(gc[i], c[i]);
+    for (double* p : {ox, oy, fx, fy, c, gx, gy, gc}) SM_free(p);
+    EXPECT_EQ(XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(out), 0);
+
+    // A record over time: the fit's code, nothing stored, an empty output
+    // object all the same.
+    const auto before = mathtest::Indexes(a);
+    out = nullptr;
+    EXPECT_EQ(XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(a.c_str(), 1, kAppend, "", info, &out),
+              3802887);
+    EXPECT_EQ(mathtest::Indexes(a), before);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->rmsError, 0.0);
+    EXPECT_EQ(out->originalCount, 0);
+    EXPECT_EQ(out->abcd, nullptr);
+    EXPECT_EQ(XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(out), 0);
+    EXPECT_EQ(XPA_AFU_MATH_FAST_RMS_INFO_dispose(info), 0);
+}
+
+TEST_F(MathOperationClass, JournalledScriptReplaysToTheSameFile) {
+    Quiet quiet;
+    auto script = [](const std::string& file, const std::string& source) {
+        fs::copy_file(source, file, fs::copy_options::overwrite_existing);
+        XPA_AFU_MATH_OPERATION_calculate_single_math_fourier_transform(file.c_str(), 1, kAppend, "");
+        XPA_AFU_MATH_OPERATION_time_to_psd(file.c_str(), 1, kAppend, "");
+        X31PA_AFU_MATH_OPERATION_time_to_srs(file.c_str(), 1, 0.05, 1, 1, 40, 1, 10, 3, true, file.c_str(), "srs");
+        XPA_AFU_MATH_OPERATION_calculate_single_math_scale_by_real(2.0, file.c_str(), 2, kAppend, "");
+        PA_AFU_MATH_fast_rms_info_s* info = nullptr;
+        XPA_AFU_MATH_OPERATION_new_fast_rms_info(&info);
+        XPA_AFU_MATH_FAST_RMS_INFO_set_data(info, 200, 4, 1, 0, 0.5, 0, 0.0, 1);
+        PA_AFU_MATH_fast_rms_output_s* out = nullptr;
+        XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(file.c_str(), 3, kAppend, "", info, &out);
+        XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(out);
+        XPA_AFU_MATH_FAST_RMS_INFO_dispose(info);
+    };
+    mathtest::TempDir dir;
+    const std::string source = dir / "source.afu", file = dir / "j.afu", first = dir / "first.afu";
+    WriteSources(source);
+    pavo::testing::ResetVariables();
+    pavo::testing::ClearJournal();
+    pavo::testing::CaptureJournal(true);
+    script(file, source);
+    const std::string journal = pavo::testing::JournalText();
+    pavo::testing::CaptureJournal(false);
+    fs::rename(file, first);
+    EXPECT_NE(journal.find("CalculateAndStoreFastRmsPsdFit"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("TimeToSrs1"), std::string::npos) << journal;
+
+    // The replay starts from the same source in a folder without results.
+    fs::copy_file(source, file);
+    Velk::CaeUtils::Tml::MathOperRecNameUtils::ReleaseAfuRecordNames();
+    pavo::testing::ResetVariables();
+    pavo::testing::ClearJournal();
+    pavo::testing::CaptureJournal(true);
+    EXPECT_EQ(pavo::testing::ReplayText(journal), 0) << journal;
+    EXPECT_EQ(pavo::testing::JournalText(), journal);
+    pavo::testing::CaptureJournal(false);
+    pavo::testing::ClearJournal();
+    pavo::testing::ResetVariables();
+    EXPECT_EQ(mathtest::Indexes(first).size(), 3u + 5u);
+    ExpectSameFiles(first, file);
+}
+
+namespace {
+
+bool has_line(const std::vector<std::string>& lines, const std::string& part) {
+    for (const auto& l : lines)
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(MathOperationClass, PrintsOfTheToolAndFitClassesAndOfTheFit) {
+    // Tool classes print their tag as a KZOpen.Object; fit objects only
+    // their frame.
+    std::uint32_t tag = 77;
+    pavo::testing::ClearTestPrint();
+    pavo::testing::CaptureTestPrint(true);
+    CAE_AfuMathOperation_TestPrint(&tag, "math", 0);
+    CAE_AfuDataCreator_TestPrint(&tag, nullptr, 0);
+    PA_AFU_MATH_fast_rms_info_s* info = nullptr;
+    PAUTL_AFU_MATH_FAST_RMS_INFO__new(&info);
+    CAE_AfuMathFastRMSInfo_TestPrint(&info, "info", 0);
+    auto lines = pavo::testing::TestPrintLines();
+    pavo::testing::ClearTestPrint();
+    const std::vector<std::string> expected = {"tag 77 math {", "  KZOpen.Object tag 77", "}",
+                                               "KZOpen.Object tag 77", "AfuMathFastRMSInfo info {", "}"};
+    EXPECT_EQ(lines, expected);
+
+    // The fit's print: the cutoff only with the high-pass, the slope only
+    // with side lobes.
+    Quiet quiet;
+    mathtest::TempDir dir;
+    const std::string file = dir / "f.afu";
+    WriteSources(file);
+    XPA_AFU_MATH_FAST_RMS_INFO_set_data(info, 200, 4, 1, 0, 0.5, 1, 30.0, 1);
+    PA_AFU_MATH_fast_rms_output_s* out = nullptr;
+    ASSERT_EQ(XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(file.c_str(), 3, kAppend, "", info, &out), 0);
+    lines = pavo::testing::TestPrintLines();
+    pavo::testing::CaptureTestPrint(false);
+    pavo::testing::ClearTestPrint();
+    EXPECT_TRUE(has_line(lines, "Fast RMS PSD Fit {"));
+    EXPECT_TRUE(has_line(lines, "Slope"));
+    EXPECT_TRUE(has_line(lines, "Coefficient Values(ABCD)"));
+    EXPECT_FALSE(has_line(lines, "Cutoff Fraction"));
+    XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(out);
+    // Printing off: nothing.
+    out = nullptr;
+    ASSERT_EQ(XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(file.c_str(), 3, kAppend, "", info, &out), 0);
+    EXPECT_TRUE(pavo::testing::TestPrintLines().empty());
+    XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(out);
+    XPA_AFU_MATH_FAST_RMS_INFO_dispose(info);
+}
