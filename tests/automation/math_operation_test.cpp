@@ -7,14 +7,18 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "kestra/memory.h"
 #include "kestra/testing.h"
+#include "kestra/testing_random.h"
 #include "math/math_test_util.h"
 #include "pavo/testing.h"
+#include "tmlutil/pa_cae_afu_manager.h"
 #include "tmlutil/pa_cae_afu_math_fast_rmsinfo.h"
 #include "tmlutil/pa_cae_afu_math_fast_rmsoutput.h"
 #include "tmlutil/pa_cae_afu_math_operation.h"
@@ -27,6 +31,7 @@
 #include "tmlutil/tml_math_multi.h"
 #include "tmlutil/tml_math_single.h"
 #include "tmlutil/tml_srs.h"
+#include "tmlutil/tml_srs_synthesis.h"
 
 namespace {
 
@@ -314,8 +319,13 @@ TEST_F(MathOperationClass, FastRmsFitStoresTheFitAndHandsOutItsResults) {
 
 TEST_F(MathOperationClass, JournalledScriptReplaysToTheSameFile) {
     Quiet quiet;
-    auto script = [](const std::string& file, const std::string& source) {
-        fs::copy_file(source, file, fs::copy_options::overwrite_existing);
+    mathtest::TempDir dir;
+    const std::string source = dir / "source.afu", in = dir / "in.unv", file = dir / "j.afu", out = dir / "out.unv";
+    const std::string first = dir / "first.afu", first_out = dir / "first.unv";
+    WriteSources(source);
+    ASSERT_EQ(XPA_AFU_MANAGER_export_afu_file(source.c_str(), in.c_str()), 0);
+    auto script = [&] {
+        XPA_AFU_MANAGER_import_afu(in.c_str(), file.c_str());
         XPA_AFU_MATH_OPERATION_calculate_single_math_fourier_transform(file.c_str(), 1, kAppend, "");
         XPA_AFU_MATH_OPERATION_time_to_psd(file.c_str(), 1, kAppend, "");
         X31PA_AFU_MATH_OPERATION_time_to_srs(file.c_str(), 1, 0.05, 1, 1, 40, 1, 10, 3, true, file.c_str(), "srs");
@@ -323,26 +333,24 @@ TEST_F(MathOperationClass, JournalledScriptReplaysToTheSameFile) {
         PA_AFU_MATH_fast_rms_info_s* info = nullptr;
         XPA_AFU_MATH_OPERATION_new_fast_rms_info(&info);
         XPA_AFU_MATH_FAST_RMS_INFO_set_data(info, 200, 4, 1, 0, 0.5, 0, 0.0, 1);
-        PA_AFU_MATH_fast_rms_output_s* out = nullptr;
-        XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(file.c_str(), 3, kAppend, "", info, &out);
-        XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(out);
+        PA_AFU_MATH_fast_rms_output_s* fit = nullptr;
+        XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(file.c_str(), 3, kAppend, "", info, &fit);
+        XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(fit);
         XPA_AFU_MATH_FAST_RMS_INFO_dispose(info);
+        XPA_AFU_MANAGER_export_afu(file.c_str(), 5, out.c_str());
     };
-    mathtest::TempDir dir;
-    const std::string source = dir / "source.afu", file = dir / "j.afu", first = dir / "first.afu";
-    WriteSources(source);
     pavo::testing::ResetVariables();
     pavo::testing::ClearJournal();
     pavo::testing::CaptureJournal(true);
-    script(file, source);
+    script();
     const std::string journal = pavo::testing::JournalText();
     pavo::testing::CaptureJournal(false);
     fs::rename(file, first);
+    fs::rename(out, first_out);
     EXPECT_NE(journal.find("CalculateAndStoreFastRmsPsdFit"), std::string::npos) << journal;
     EXPECT_NE(journal.find("TimeToSrs1"), std::string::npos) << journal;
 
-    // The replay starts from the same source in a folder without results.
-    fs::copy_file(source, file);
+    // The replay in the same folder, without the results of the first run.
     Velk::CaeUtils::Tml::MathOperRecNameUtils::ReleaseAfuRecordNames();
     pavo::testing::ResetVariables();
     pavo::testing::ClearJournal();
@@ -352,8 +360,14 @@ TEST_F(MathOperationClass, JournalledScriptReplaysToTheSameFile) {
     pavo::testing::CaptureJournal(false);
     pavo::testing::ClearJournal();
     pavo::testing::ResetVariables();
+    // Three imported records and five results (FFT, PSD, SRS, scaled, fit).
     EXPECT_EQ(mathtest::Indexes(first).size(), 3u + 5u);
     ExpectSameFiles(first, file);
+    ASSERT_TRUE(fs::exists(out));
+    std::ifstream x(first_out, std::ios::binary), y(out, std::ios::binary);
+    const std::string tx{std::istreambuf_iterator<char>(x), {}}, ty{std::istreambuf_iterator<char>(y), {}};
+    EXPECT_FALSE(tx.empty());
+    EXPECT_EQ(tx, ty);
 }
 
 namespace {
@@ -406,4 +420,46 @@ TEST_F(MathOperationClass, PrintsOfTheToolAndFitClassesAndOfTheFit) {
     EXPECT_TRUE(pavo::testing::TestPrintLines().empty());
     XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(out);
     XPA_AFU_MATH_FAST_RMS_INFO_dispose(info);
+}
+
+TEST_F(MathOperationClass, SrsToTimeWritesWhatTheDirectConversionWrites) {
+    Quiet quiet;
+    Source sp;
+    sp.name = "target";
+    sp.even = false;
+    sp.function_type = 24;
+    sp.abscissa_measure = 18;
+    sp.abscissa_unit = 14;
+    sp.ordinate_unit = 28;
+    sp.x = {100.0f, 200.0f, 500.0f, 1000.0f};
+    sp.a = {10.0f, 20.0f, 50.0f, 50.0f};
+    mathtest::TempDir dir;
+    struct Case {
+        const char* name;
+        bool short_form;
+        bool save;
+    } cases[] = {{"full form, responses saved", false, true}, {"short form", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string src = dir / (std::string("src-") + c.name + ".afu");
+        const std::string a = dir / (std::string("a-") + c.name + ".afu"), b = dir / (std::string("b-") + c.name + ".afu");
+        mathtest::Write(src, sp);
+        kestra::testing::SetRandomState(0x1234ABCD330Eull);
+        const int via = c.short_form
+                            ? X28PA_AFU_MATH_OPERATION_srs_to_time(src.c_str(), 1, 1, 0.05, 10, 10, 1, 3, 3, c.save,
+                                                                   a.c_str(), "history")
+                            : X29PA_AFU_MATH_OPERATION_srs_to_time(src.c_str(), 1, 1, 0.05, 10, 10, 1, 3, 3, c.save,
+                                                                   a.c_str(), "history", kOtherFile);
+        kestra::testing::SetRandomState(0x1234ABCD330Eull);
+        int option = 1, one = 1, index = 1, n = 10, trials = 10, octave = 1, wavelets = 3, strategy = 3,
+            save = c.save ? 1 : 0, no_store = 0, status = -1;
+        float damping = 0.05f, zero = 0.0f;
+        dufrsp2t(src.c_str(), &option, &one, &index, &index, &damping, &zero, &n, &one, &trials, &octave, &wavelets,
+                 &strategy, &save, &no_store, b.c_str(), "history", PA_AFU_MATH_OPERATION_output_type_OtherFile,
+                 &status);
+        EXPECT_EQ(via, 0);
+        EXPECT_EQ(via, status);
+        EXPECT_EQ(mathtest::Indexes(a).size(), c.save ? 3u : 1u);
+        ExpectSameFiles(a, b);
+    }
 }

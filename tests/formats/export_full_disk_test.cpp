@@ -21,6 +21,8 @@
 #include "tmlutil/tml_afu_dac.h"
 #include "tmlutil/tml_afu_mat.h"
 #include "tmlutil/tml_afu_rpc.h"
+#include "tmlutil/tml_afu_unv58.h"
+#include "unv58_test_support.h"
 
 namespace {
 
@@ -104,10 +106,33 @@ int WriteRpc(const std::string& path) {
     return status;
 }
 
+// The dataset-58 export reads its records from an AFU file, made beforehand
+// beside the target (the export then runs under the size limit).
+std::string SourceAfu(const std::string& path) { return path + ".source.afu"; }
+
+void PrepareUnv(const std::string& path) {
+    std::vector<float> x(kPoints), y(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        x[static_cast<std::size_t>(i)] = 0.001f * static_cast<float>(i);
+        y[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(0.01 * i));
+    }
+    TML_plova_header_s h = unv58_test::NewHeader("history");
+    h.abscissa_group.data_type = 17;
+    h.ordinate_group.data_type = 12;
+    h.abscissa_start = 0.0f;
+    h.abscissa_increment = 0.001f;
+    unv58_test::AddRecord(SourceAfu(path), h, x, y, 0);
+}
+
+int WriteUnv(const std::string& path) {
+    return TML_AFU_UNV58_export_records({{1, SourceAfu(path)}}, path.c_str());
+}
+
 struct Writer {
     const char* name;
     const char* file;
     int (*write)(const std::string& path);
+    void (*prepare)(const std::string& path) = nullptr;
 };
 
 const Writer kWriters[] = {
@@ -115,6 +140,7 @@ const Writer kWriters[] = {
     {"mat", "out.mat", WriteMat},
     {"dac", "out.dac", WriteDac},
     {"rpc", "out.rsp", WriteRpc},
+    {"unv58", "out.unv", WriteUnv, PrepareUnv},
 };
 
 // The status of `write` in a child process whose files may grow to
@@ -141,9 +167,13 @@ int StatusWithFullDisk(const Writer& w, const std::string& path) {
     return status;
 }
 
+// The files of the folder but the source of the dataset-58 export.
 std::vector<std::string> FilesIn(const std::string& dir) {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".source.afu") == std::string::npos) out.push_back(name);
+    }
     return out;
 }
 
@@ -156,6 +186,7 @@ TEST_P(ExportReplacement, AFailedExportLeavesThePreviousFile) {
     const Writer& w = GetParam();
     ScratchDir dir;
     const std::string path = dir.File(w.file);
+    if (w.prepare) w.prepare(path);
     const std::string old_contents(10000, 'o');  // larger than the limit: the old file is not cut either
     WriteBytes(path, old_contents);
     const int status = StatusWithFullDisk(w, path);
@@ -169,6 +200,7 @@ TEST_P(ExportReplacement, ASuccessfulExportReplacesTheFileAndKeepsItsPermissions
     const Writer& w = GetParam();
     ScratchDir dir;
     const std::string path = dir.File(w.file);
+    if (w.prepare) w.prepare(path);
     WriteBytes(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ASSERT_EQ(w.write(path), 0);
@@ -181,6 +213,7 @@ TEST_P(ExportReplacement, ASuccessfulExportReplacesTheFileAndKeepsItsPermissions
     // Through a symbolic link: the file it names is replaced, the link stays.
     const std::string link = dir.File(std::string("link-") + w.file);
     std::filesystem::create_symlink(path, link);
+    if (w.prepare) w.prepare(link);
     WriteBytes(path, "old");
     ASSERT_EQ(w.write(link), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
