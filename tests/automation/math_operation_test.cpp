@@ -18,6 +18,7 @@
 #include "kestra/testing_random.h"
 #include "math/math_test_util.h"
 #include "pavo/testing.h"
+#include "plova/testing.h"
 #include "tmlutil/pa_cae_afu_manager.h"
 #include "tmlutil/pa_cae_afu_math_fast_rmsinfo.h"
 #include "tmlutil/pa_cae_afu_math_fast_rmsoutput.h"
@@ -319,6 +320,18 @@ TEST_F(MathOperationClass, FastRmsFitStoresTheFitAndHandsOutItsResults) {
 
 TEST_F(MathOperationClass, JournalledScriptReplaysToTheSameFile) {
     Quiet quiet;
+    // The universal file and the records carry the time of their writing: a
+    // fixed clock makes the replay's files the same bytes whenever it runs.
+    struct FixedClock {
+        FixedClock() {
+            kestra::testing::SetFixedClock(1798372800);
+            plova::testing::SetClockTime("27-Dec-2026 12:00:00");
+        }
+        ~FixedClock() {
+            kestra::testing::SetFixedClock(-1);
+            plova::testing::SetClockTime("");
+        }
+    } fixed_clock;
     mathtest::TempDir dir;
     const std::string source = dir / "source.afu", in = dir / "in.unv", file = dir / "j.afu", out = dir / "out.unv";
     const std::string first = dir / "first.afu", first_out = dir / "first.unv";
