@@ -13,6 +13,7 @@
 #include "kestra/memory.h"
 #include "kestra/testing.h"
 #include "pavo/testing.h"
+#include "plova/testing.h"
 #include "tmlutil/pa_cae_afu_abscissa_header_info.h"
 #include "tmlutil/pa_cae_afu_data.h"
 #include "tmlutil/pa_cae_afu_manager.h"
@@ -196,6 +197,12 @@ TEST(ManagerClass, JournalReplayedInACleanFolderMakesTheSameFile) {
         std::ifstream f(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     };
+    // The RPC III file carries the time of its writing: a fixed clock makes
+    // the replay's file the same bytes whenever it runs.
+    struct FixedClock {
+        FixedClock() { plova::testing::SetClockTime("27-Dec-26 12:00:00"); }
+        ~FixedClock() { plova::testing::SetClockTime(""); }
+    } fixed_clock;
     testsupport::TempDir first_dir("journal-1"), second_dir("journal-2");
     // The journal names the file by its path; both runs use the same path,
     // in a folder that the second run starts afresh.

@@ -19,6 +19,7 @@
 #include "marlo/marlo.h"
 #include "plova/plova.h"
 #include "tml_afu_unv58_internal.h"
+#include "tmlutil/no/ind/tml_code_table.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_afu_record.h"
 #include "tmlutil/tml_error_codes.h"
@@ -157,19 +158,11 @@ const UnitRow* unit_row(int data_type) {
     return nullptr;
 }
 
-int unit_column(int units_code) {
-    switch (units_code) {
-        case 2:
-        case 4: return 1;
-        case 3: return 2;
-        case 5: return 3;
-        case 6: return 4;
-        case 7: return 5;
-        case 8: return 6;
-        case 10: return 7;
-        default: return 0;
-    }
-}
+// The column of the unit table that holds each unit system's units (the SI
+// column 0 for every other code).
+constexpr tml::CodePair kUnitColumnOfSystem[] = {{2, 1}, {4, 1}, {3, 2}, {5, 3}, {6, 4}, {7, 5}, {8, 6}, {10, 7}};
+
+int unit_column(int units_code) { return tml::CodeOf(kUnitColumnOfSystem, units_code); }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
