@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <functional>
 #include <string>
 #include <vector>
@@ -378,8 +379,11 @@ TEST_F(MathOperationClass, JournalledScriptReplaysToTheSameFile) {
     ExpectSameFiles(first, file);
     ASSERT_TRUE(fs::exists(out));
     std::ifstream x(first_out, std::ios::binary), y(out, std::ios::binary);
-    const std::string tx{std::istreambuf_iterator<char>(x), {}}, ty{std::istreambuf_iterator<char>(y), {}};
-    EXPECT_FALSE(tx.empty());
+    // The export stamps the time of writing: the stamps are masked.
+    const std::regex stamp(R"(\d\d-[A-Z][a-z][a-z]-\d{2,4} \d\d:\d\d:\d\d)");
+    const std::string tx = std::regex_replace(std::string{std::istreambuf_iterator<char>(x), {}}, stamp, "<time>");
+    const std::string ty = std::regex_replace(std::string{std::istreambuf_iterator<char>(y), {}}, stamp, "<time>");
+    EXPECT_NE(tx.find("<time>"), std::string::npos);
     EXPECT_EQ(tx, ty);
 }
 
