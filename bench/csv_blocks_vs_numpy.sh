@@ -5,15 +5,8 @@
 # ("%.16e", comma-separated), in one run; prints both times and their ratio.
 # Usage: bench/csv_blocks_vs_numpy.sh [build directory]   (default build/release)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build="${1:-build/release}"
-bin="$build/bench/csv_blocks_export"
-if [ ! -x "$bin" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j 8 --target csv_blocks_export
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/bench_program.sh"
+bench_program csv_blocks_export "${1:-}"
 
 TML_BENCH_CSV_BLOCKS_FILE="$work/ours.csv" "$bin" --benchmark_repetitions=3 \
   --benchmark_report_aggregates_only=true --benchmark_out="$work/ours.json" \

@@ -4,15 +4,8 @@
 # run, and prints both times and their ratio.
 # Usage: bench/csv_template_vs_numpy.sh [build directory]   (default build/release)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build="${1:-build/release}"
-bin="$build/bench/csv_template_read"
-if [ ! -x "$bin" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j 8 --target csv_template_read
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/bench_program.sh"
+bench_program csv_template_read "${1:-}"
 csv="$work/million.csv"
 
 # Our reader; the program writes the file first (with our writer).

@@ -6,15 +6,8 @@
 # Usage: bench/exchange_overhead.sh [build directory]   (default build/release)
 # TML_BENCH_RECORDS and TML_BENCH_POINTS change the size.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build="${1:-build/release}"
-bin="$build/bench/exchange_bench"
-if [ ! -x "$bin" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j 8 --target exchange_bench
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/bench_program.sh"
+bench_program exchange_bench "${1:-}"
 TML_BENCH_TMP="$work" "$bin" --benchmark_out="$work/out.json" --benchmark_out_format=json >"$work/log" 2>&1 \
   || { cat "$work/log"; exit 1; }
 /usr/bin/python3 - "$work/out.json" <<'PY'

@@ -25,15 +25,10 @@ import time
 
 import numpy as np
 
+from reference_timing import samples
+
 MAIN = [1 << 16, 1 << 20, 1 << 24, 1000000, 1000003, 1594323, 823543, 1000025, 600009]
 RANGE = list(range(1000000, 1000060))
-
-
-def samples(n):
-    """Same samples as bench/fft_bench.cpp: 24-bit hash values, exact as float32."""
-    j = np.arange(n, dtype=np.uint64)
-    h = (j * np.uint64(2654435761) + np.uint64(12345)) & np.uint64(0xFFFFFFFF)
-    return (h >> np.uint64(8)).astype(np.float32) / np.float32(16777216.0) - np.float32(0.5)
 
 
 def numpy_ms(x, repeats):

@@ -19,14 +19,10 @@ it (reading the source and writing a record of the result's size). The two
 sides are timed turn about for several rounds and the best of each is kept,
 so that a busy machine slows both alike.
 """
-import json
-import os
-import subprocess
-import sys
-import time
-
 import numpy as np
 import scipy.signal
+
+from reference_timing import best_of_rounds, command_line, samples
 
 FFT_POINTS = 1000000
 AVERAGE_POINTS = 10000000
@@ -35,40 +31,8 @@ FRAME = 4096
 FS = 1.0 / float(np.float32(0.001))
 
 
-def samples(n):
-    """Same samples as bench/math_fft_bench.cpp: 24-bit hash values, exact as float32."""
-    j = np.arange(n, dtype=np.uint64)
-    h = (j * np.uint64(2654435761) + np.uint64(12345)) & np.uint64(0xFFFFFFFF)
-    return (h >> np.uint64(8)).astype(np.float32) / np.float32(16777216.0) - np.float32(0.5)
-
-
-def best_ms(fn, repeats):
-    fn()
-    best = float("inf")
-    for _ in range(repeats):
-        t = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t)
-    return best * 1e3
-
-
-def ours_ms(binary):
-    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_min_time=0.3"],
-                         check=True, capture_output=True, text=True).stdout
-    times = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("run_type") != "iteration" or b.get("error_occurred"):
-            continue
-        scale = {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
-        times[b["name"]] = b["real_time"] * scale
-    return times
-
-
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build", "release", "bench",
-                                                                 "math_fft_bench")
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    binary, rounds = command_line(__file__, "math_fft_bench")
     x_fft = samples(FFT_POINTS).astype(np.float64)
     x_avg = samples(AVERAGE_POINTS).astype(np.float64)
     x_psd = samples(PSD_POINTS).astype(np.float64)
@@ -81,13 +45,7 @@ def main():
          lambda: scipy.signal.periodogram(x_psd, FS, window="boxcar", detrend=False),
          "scipy.signal.periodogram"),
     ]
-    ref = {name: float("inf") for name, _, _, _ in work}
-    ours = {}
-    for _ in range(rounds):
-        for name, _, fn, _ in work:
-            ref[name] = min(ref[name], best_ms(fn, 3))
-        for key, value in ours_ms(binary).items():
-            ours[key] = min(ours.get(key, float("inf")), value)
+    ref, ours = best_of_rounds(rounds, {name: (fn, 3) for name, _, fn, _ in work}, binary, 0.3)
 
     print(f"{'work':<18} {'reference':<25} {'ref ms':>8} {'transform':>10} {'ratio':>6} "
           f"{'record':>8} {'store':>8} {'record - store':>15} {'ratio':>6}")

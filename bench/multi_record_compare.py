@@ -15,46 +15,16 @@ task: our compute part (the kernel) against numpy, and the rest of our end
 to end time (reads, writes, checks) against the store's own read and write
 of the same records.
 """
-import json
-import os
-import subprocess
-import sys
-import time
-
 import numpy as np
+
+from reference_timing import best_of_rounds, command_line, hash_values
 
 POINTS = 1000000
 SYNC_RECORDS = 8
 
 
-def hash_values(j):
-    """Same values as bench/multi_record_bench.cpp."""
-    h = (j.astype(np.uint64) * np.uint64(2654435761) + np.uint64(12345)) & np.uint64(0xFFFFFFFF)
-    return (h >> np.uint64(8)).astype(np.float32) / np.float32(16777216.0) - np.float32(0.5)
-
-
-def best_ms(fn, repeats):
-    fn()
-    best = float("inf")
-    for _ in range(repeats):
-        t = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t)
-    return best * 1e3
-
-
-def ours_ms(binary):
-    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_min_time=0.3"],
-                         check=True, capture_output=True, text=True).stdout
-    return {b["name"]: b["real_time"] * {"ms": 1.0, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
-            for b in json.loads(out)["benchmarks"]}
-
-
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        here, "..", "build", "release", "bench", "multi_record_bench")
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    binary, rounds = command_line(__file__, "multi_record_bench")
     k = np.arange(POINTS)
     a = (hash_values(k + 1) + 1j * hash_values(k + 2)).astype(np.complex64)
     b = (hash_values(k + 3) + 1j * hash_values(k + 4)).astype(np.complex64)
@@ -68,13 +38,8 @@ def main():
         for x, y in zip(xs, ys):
             np.interp(grid, x, y, left=0.0, right=0.0)
 
-    ref_div = ref_sync = float("inf")
-    ours = {}
-    for _ in range(rounds):
-        ref_div = min(ref_div, best_ms(lambda: a / b, 5))
-        ref_sync = min(ref_sync, best_ms(sync, 2))
-        for name, t in ours_ms(binary).items():
-            ours[name] = min(ours.get(name, float("inf")), t)
+    ref, ours = best_of_rounds(rounds, {"divide": (lambda: a / b, 5), "sync": (sync, 2)}, binary, 0.3)
+    ref_div, ref_sync = ref["divide"], ref["sync"]
     for task, ref, kernel, record, store in (
             ("divide 2 x 10^6 complex", ref_div, ours["BM_DivideKernel"], ours["BM_DivideRecords"],
              ours["BM_StoreDivide"]),

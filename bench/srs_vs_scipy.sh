@@ -6,15 +6,8 @@
 # prints the times and their ratio.
 # Usage: bench/srs_vs_scipy.sh [build directory]   (default build/release)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build="${1:-build/release}"
-bin="$build/bench/srs_bench"
-if [ ! -x "$bin" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j 8 --target srs_bench
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/bench_program.sh"
+bench_program srs_bench "${1:-}"
 
 "$bin" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out="$work/ours.json" --benchmark_out_format=json >"$work/ours.log" 2>&1 || { cat "$work/ours.log"; exit 1; }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "kestra/testing_random.h"
 #include "math/math_test_util.h"
 #include "pavo/testing.h"
+#include "plova/testing.h"
 #include "tmlutil/pa_cae_afu_manager.h"
 #include "tmlutil/pa_cae_afu_math_fast_rmsinfo.h"
 #include "tmlutil/pa_cae_afu_math_fast_rmsoutput.h"
@@ -319,6 +321,18 @@ TEST_F(MathOperationClass, FastRmsFitStoresTheFitAndHandsOutItsResults) {
 
 TEST_F(MathOperationClass, JournalledScriptReplaysToTheSameFile) {
     Quiet quiet;
+    // The universal file and the records carry the time of their writing: a
+    // fixed clock makes the replay's files the same bytes whenever it runs.
+    struct FixedClock {
+        FixedClock() {
+            kestra::testing::SetFixedClock(1798372800);
+            plova::testing::SetClockTime("27-Dec-2026 12:00:00");
+        }
+        ~FixedClock() {
+            kestra::testing::SetFixedClock(-1);
+            plova::testing::SetClockTime("");
+        }
+    } fixed_clock;
     mathtest::TempDir dir;
     const std::string source = dir / "source.afu", in = dir / "in.unv", file = dir / "j.afu", out = dir / "out.unv";
     const std::string first = dir / "first.afu", first_out = dir / "first.unv";
@@ -365,8 +379,11 @@ TEST_F(MathOperationClass, JournalledScriptReplaysToTheSameFile) {
     ExpectSameFiles(first, file);
     ASSERT_TRUE(fs::exists(out));
     std::ifstream x(first_out, std::ios::binary), y(out, std::ios::binary);
-    const std::string tx{std::istreambuf_iterator<char>(x), {}}, ty{std::istreambuf_iterator<char>(y), {}};
-    EXPECT_FALSE(tx.empty());
+    // The export stamps the time of writing: the stamps are masked.
+    const std::regex stamp(R"(\d\d-[A-Z][a-z][a-z]-\d{2,4} \d\d:\d\d:\d\d)");
+    const std::string tx = std::regex_replace(std::string{std::istreambuf_iterator<char>(x), {}}, stamp, "<time>");
+    const std::string ty = std::regex_replace(std::string{std::istreambuf_iterator<char>(y), {}}, stamp, "<time>");
+    EXPECT_NE(tx.find("<time>"), std::string::npos);
     EXPECT_EQ(tx, ty);
 }
 

@@ -422,13 +422,9 @@ TEST(FftAveraging, KernelsFoldOneFrameAtATime) {
 
 // A PSD record over frequency.
 Source PsdRecord(std::vector<float> x, std::vector<float> y, const char* name = "psd") {
-    Source s;
-    s.name = name;
-    s.even = false;
+    Source s = Uneven(name, std::move(x), std::move(y));
     s.function_type = 9;
     s.abscissa_measure = 18;
-    s.x = std::move(x);
-    s.a = std::move(y);
     return s;
 }
 

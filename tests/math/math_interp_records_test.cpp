@@ -11,27 +11,7 @@ using namespace mathtest;
 namespace {
 
 // An unevenly spaced real record of y = 2x + 1.
-Source Line(std::string name = "line") {
-    Source s;
-    s.name = std::move(name);
-    s.even = false;
-    s.x = {0, 0.5f, 1.5f, 3};
-    s.a = {1, 2, 4, 7};
-    return s;
-}
-
-// Adds a record whose header's spacing word is 2 (a sequence).
-int WriteSequence(const std::string& file) {
-    TML_plova_header_s h;
-    TML_AFU_InitializePlovaHeader(&h);
-    std::strcpy(h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], "seq");
-    h.data_type = 2;
-    h.spacing = 2;
-    h.point_count = 3;
-    const float x[] = {1, 2, 3}, y[] = {1, 2, 3};
-    EXPECT_EQ(TML_AFU_CreateAfuAndAddRecord(file.c_str(), &h, x, y, 3, 0, 0), 0);
-    return h.record_index;
-}
+Source Line(std::string name = "line") { return Uneven(std::move(name), {0, 0.5f, 1.5f, 3}, {1, 2, 4, 7}); }
 
 }  // namespace
 
@@ -94,7 +74,8 @@ TEST_F(MathRecords, InterpolationRefusalsWriteNothing) {
     wide.x = {0, 1e6f, 2e6f};
     wide.a = {1, 2, 3};
     const int far = Write(f, wide);
-    const int sequence = WriteSequence(f);
+    int sequence = 0;
+    EXPECT_EQ(WriteSequence(f, &sequence), 0);
     const char* F = f.c_str();
     const char* M = missing.c_str();
     struct Case {
@@ -181,11 +162,8 @@ TEST_F(MathRecords, ResamplingToNumberOfPoints) {
 TEST_F(MathRecords, EnvelopeLines) {
     TempDir dir;
     const std::string f = dir / "a.afu";
-    Source s;
-    s.name = "sig";
-    s.even = false;
-    s.x = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-    s.a = {0, 3, 1, 1, 1, 4, -2, 5, 2};  // peaks 3, 4, 5; a plateau of 1; a trough -2
+    // Peaks 3, 4, 5; a plateau of 1; a trough -2.
+    const Source s = Uneven("sig", {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 3, 1, 1, 1, 4, -2, 5, 2});
     const int src = Write(f, s);
     ASSERT_EQ(TML_MATH_SINGLE_envelope_line(f.c_str(), src, 0, nullptr, 0, 1, true), 0);
     Stored r = Read(f, 2);

@@ -18,15 +18,6 @@ using namespace mathtest;
 
 namespace {
 
-Source Uneven(std::string name, std::vector<float> x, std::vector<float> y) {
-    Source s;
-    s.name = std::move(name);
-    s.even = false;
-    s.x = std::move(x);
-    s.a = std::move(y);
-    return s;
-}
-
 // Captures the listing window while it lives.
 struct Listing {
     Listing() {
@@ -160,15 +151,8 @@ TEST_F(MathRecords, SynchronisationListsRejectedRecordsAndFailedWrites) {
     const int good = Write(f, Uneven("good", {1, 2, 3}, {1, 2, 3}));
     const int single = Write(f, Uneven("single", {2}, {1}));
     const int negative = Write(f, Uneven("negx", {-1, 2, 3}, {1, 2, 3}));
-    TML_plova_header_s h;
-    TML_AFU_InitializePlovaHeader(&h);
-    std::strcpy(h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], "seq");
-    h.data_type = 2;
-    h.spacing = 2;
-    h.point_count = 3;
-    const float x[] = {1, 2, 3}, y[] = {1, 2, 3};
-    ASSERT_EQ(TML_AFU_CreateAfuAndAddRecord(f.c_str(), &h, x, y, 3, 0, 0), 0);
-    const int sequence = h.record_index;
+    int sequence = 0;
+    ASSERT_EQ(WriteSequence(f, &sequence), 0);
     {
         Listing listing;
         ASSERT_EQ(Sync(0.5, 1, false, {f, f, f, f}, {good, single, negative, sequence}, 0, nullptr, true), 0);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/temp_dir.h"
@@ -76,6 +77,32 @@ inline int Write(const std::string& file, const Source& s) {
                                                h.spacing, s.data_format);
     EXPECT_EQ(status, 0);
     return status == 0 ? h.record_index : 0;
+}
+
+// An unevenly spaced real record of the values y at the abscissas x.
+inline Source Uneven(std::string name, std::vector<float> x, std::vector<float> y) {
+    Source s;
+    s.name = std::move(name);
+    s.even = false;
+    s.x = std::move(x);
+    s.a = std::move(y);
+    return s;
+}
+
+// Adds a real record "seq" of three points whose header's spacing word is 2
+// (a sequence), which the store keeps but the math refuses; the store's
+// status, and its index in *index.
+inline int WriteSequence(const std::string& file, int* index) {
+    TML_plova_header_s h;
+    TML_AFU_InitializePlovaHeader(&h);
+    std::strcpy(h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], "seq");
+    h.data_type = 2;
+    h.spacing = 2;
+    h.point_count = 3;
+    const float x[] = {1, 2, 3}, y[] = {1, 2, 3};
+    const int status = TML_AFU_CreateAfuAndAddRecord(file.c_str(), &h, x, y, 3, 0, 0);
+    *index = h.record_index;
+    return status;
 }
 
 // A stored record: header and values as the store holds them.

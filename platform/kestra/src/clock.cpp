@@ -1,9 +1,11 @@
 #include "kestra/clock.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 
 #include "kestra/memory.h"
+#include "kestra/testing.h"
 
 namespace {
 
@@ -14,13 +16,17 @@ const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // a text longer than its form.
 int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// A time fixed by a test (seconds), or -1 for the real clock.
+std::atomic<long long> g_fixed_clock{-1};
+
 }  // namespace
 
 extern "C" {
 
 void CLOCK_ask_vr_comp_time(CLOCK_vr_comp_time_t* time) {
     if (!time) return;
-    time->seconds = static_cast<long long>(std::time(nullptr));
+    const long long fixed = g_fixed_clock.load();
+    time->seconds = fixed >= 0 ? fixed : static_cast<long long>(std::time(nullptr));
 }
 
 void CLOCK_vr_comp_to_date(const CLOCK_vr_comp_time_t* time, CLOCK_date_t* date) {
@@ -55,3 +61,9 @@ char* CLOCK_format_date_time(const CLOCK_date_t* date, int format, int option) {
 }
 
 }  // extern "C"
+
+namespace kestra::testing {
+
+void SetFixedClock(long long seconds) { g_fixed_clock = seconds < 0 ? -1 : seconds; }
+
+}  // namespace kestra::testing

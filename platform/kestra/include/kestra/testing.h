@@ -46,4 +46,8 @@ void ResetDefaultDirectory();
 // Callback lists: how many listeners a reason has.
 int ListenerCount(int reason);
 
+// Fixes the time that CLOCK_ask_vr_comp_time gives (seconds since 1970);
+// a negative value goes back to the real clock.
+void SetFixedClock(long long seconds);
+
 }  // namespace kestra::testing

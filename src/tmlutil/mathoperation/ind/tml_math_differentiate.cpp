@@ -4,15 +4,14 @@
 #include <cmath>
 
 #include "ospra/tolerance.h"
-#include "tml_math_diff_integrate.h"
-#include "tml_math_single_road.h"
+#include "tml_math_calculus_road.h"
 #include "tmlutil/tml_afu_record_creation.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_single.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using tml_math_calculus::kTwoPi;
 
 bool within_tolerance_of_zero(float v) { return std::fabs(v) <= Velk::Math::GetULPTolerance(v); }
 
@@ -97,26 +96,11 @@ int TML_MATH_run_time_pass(TML_MATH_time_series_s& s, bool even, float start, fl
     return 0;
 }
 
-namespace {
-
-using tml_math_road::check_common;
-using tml_math_road::guarded_operation;
-using tml_math_road::read_source;
-using tml_math_road::run;
-using tml_math_road::Working;
-
-// A cross, power or energy spectral density: frequency factors apply squared.
-bool is_power_type(const TML_plova_header_s& h) {
-    return h.function_type == 3 || h.function_type == 9 || h.function_type == 10;
-}
-
-}  // namespace
-
 // Shared with the integration (tml_math_integrate.cpp): the abscissa measure
 // of a record's header, or the store's status of reading it.
 int TML_MATH_ask_abscissa_measure(const char* afu_file, int index, int* measure) {
     if (!afu_file || !measure) return TML_ERR_NullValue;
-    return guarded_operation([&] {
+    return tml_math_road::guarded_operation([&] {
         TML_plova_header_s header;
         TML_AFU_InitializePlovaHeader(&header);
         const int status = TML_AFU_ReadHeader(afu_file, index, TML_AFU_ask_file_handle(afu_file), &header);
@@ -129,55 +113,37 @@ extern "C" {
 
 int TML_MATH_SINGLE_freq_diff_record(const char* afu_file, int index, int output_type, const char* output_file,
                                      bool load_flag, bool two_passes) {
-    if (int status = check_common(afu_file, index, output_type, output_file)) return status;
-    return run(afu_file, index, output_type, output_file, load_flag, [&](Working& w) {
-        if (w.header.abscissa_group.data_type != 18) return static_cast<int>(TML_ERR_AbscissaMeasureMustBeFrequency);
-        const int power = is_power_type(w.header) ? 1 : 0;
-        for (int pass = 0; pass < (two_passes ? 2 : 1); ++pass) {
+    return tml_math_calculus::run_frequency_passes(
+        afu_file, index, output_type, output_file, load_flag, two_passes, [](tml_math_road::Working& w, int power) {
             if (int status = TML_MATH_data_point_freq_diff(power, w.count, w.abscissa, w.re, w.im)) return status;
             TML_MATH_relabel_after_diff(&w.header);
-        }
-        if (w.data_format == 0) {
-            w.data_format = 1;
-            w.header.data_type = 5;
-        }
-        return 0;
-    });
+            return 0;
+        });
 }
 
 int TML_MATH_SINGLE_independ_diff_record(const char* afu_file, int index, int output_type, const char* output_file,
                                          bool load_flag, bool two_passes) {
-    if (int status = check_common(afu_file, index, output_type, output_file)) return status;
-    return guarded_operation([&] {
-        Working w;
-        if (int status = read_source(w, afu_file, index, output_type, output_file, load_flag)) return status;
-        if (w.count < 2) return static_cast<int>(TML_ERR_NotEnoughDataPoints);
-        const std::size_t n = static_cast<std::size_t>(w.count);
-        TML_MATH_time_series_s s;
-        s.re.assign(w.re, w.re + n);
-        s.im.assign(w.im, w.im + n);
-        const bool even = w.spacing != 0;
-        if (!even) s.x.assign(w.abscissa, w.abscissa + n);
-        for (int pass = 0; pass < (two_passes ? 2 : 1); ++pass)
-            if (int status =
-                    TML_MATH_run_time_pass(s, even, w.header.abscissa_start, w.header.abscissa_increment, true))
-                return status;
-        if (s.re.empty()) return static_cast<int>(TML_ERR_AllXValuesMustBeUnique);
-        for (int pass = 0; pass < (two_passes ? 2 : 1); ++pass) TML_MATH_relabel_after_diff(&w.header);
-        return TML_MATH_save_result_record(w.output_file, &w.header, index, static_cast<int>(s.re.size()), s.x.data(),
-                                           s.re.data(), s.im.data(), w.spacing, w.data_format, output_type, load_flag);
-    });
+    return tml_math_calculus::run_time_passes(
+        afu_file, index, output_type, output_file, load_flag, two_passes, true,
+        [](tml_math_road::Working&, TML_MATH_time_series_s&) {},
+        [&](tml_math_road::Working& w, TML_MATH_time_series_s& s) {
+            if (s.re.empty()) return static_cast<int>(TML_ERR_AllXValuesMustBeUnique);
+            for (int pass = 0; pass < (two_passes ? 2 : 1); ++pass) TML_MATH_relabel_after_diff(&w.header);
+            return 0;
+        });
 }
 
 int TML_MATH_SINGLE_diff_record(const char* afu_file, int index, int output_type, const char* output_file,
                                 bool load_flag, bool two_passes) {
-    int measure = 0;
-    if (int status = TML_MATH_ask_abscissa_measure(afu_file, index, &measure)) return status;
-    if (measure == 18)
-        return TML_MATH_SINGLE_freq_diff_record(afu_file, index, output_type, output_file, load_flag, two_passes);
-    if (measure == 17)
-        return TML_MATH_SINGLE_independ_diff_record(afu_file, index, output_type, output_file, load_flag, two_passes);
-    return TML_ERR_AbscissaMeasureMustBeFrequencyOrTime;
+    return tml_math_calculus::run_by_measure(
+        afu_file, index,
+        [&] {
+            return TML_MATH_SINGLE_freq_diff_record(afu_file, index, output_type, output_file, load_flag, two_passes);
+        },
+        [&] {
+            return TML_MATH_SINGLE_independ_diff_record(afu_file, index, output_type, output_file, load_flag,
+                                                        two_passes);
+        });
 }
 
 }  // extern "C"

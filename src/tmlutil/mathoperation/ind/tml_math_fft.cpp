@@ -23,16 +23,7 @@ namespace {
 using tml_math_road::Working;
 using Floats = Velk::Memory::ScopedSMArray<float>;
 
-enum : int {
-    kMeasureTime = 17,
-    kMeasureFrequency = 18,
-    kMeasureOrder = 20,
-    kUnitSecond = 11,
-    kUnitHertz = 14,
-    kUnitOrder = 54,
-    kFunctionTime = 1,
-    kFunctionSpectrum = 12,
-};
+using namespace tml_math_fft_codes;
 
 // One row of the relabelling after a transform: a source over `measure`
 // whose abscissa label is `label` (lower case; null: any label) gets these
@@ -81,13 +72,6 @@ int check_fft_source(const Working& w) {
     return 0;
 }
 
-// The abscissa k increment for k = 0 .. count - 1.
-Floats even_abscissa(int count, float increment) {
-    Floats x(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) x[k] = static_cast<float>(static_cast<double>(k) * increment);
-    return x;
-}
-
 int transform(const char* afu_file, int index, int output_type, const char* output_file, bool load_flag) {
     Working w;
     int status = tml_math_road::read_source(w, afu_file, index, output_type, output_file, load_flag);
@@ -125,12 +109,18 @@ int transform(const char* afu_file, int index, int output_type, const char* outp
     h.abscissa_increment = increment;
     TML_MATH_relabel_after_fft(&h);
 
-    Floats abscissa = even_abscissa(count_out, increment);
+    Floats abscissa = TML_MATH_fft_even_abscissa(count_out, increment);
     return TML_MATH_write_result_record(w.output_file, &h, index, count_out, abscissa.get(), buffer.get(), 1,
                                         data_format, output_type, load_flag);
 }
 
 }  // namespace
+
+Velk::Memory::ScopedSMArray<float> TML_MATH_fft_even_abscissa(int count, float increment) {
+    Floats x(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) x[k] = static_cast<float>(static_cast<double>(k) * increment);
+    return x;
+}
 
 void TML_MATH_relabel_after_fft(TML_plova_header_s* header) {
     if (!header) return;
@@ -148,8 +138,8 @@ void TML_MATH_relabel_after_fft(TML_plova_header_s* header) {
     }
 }
 
-extern "C" int TML_MATH_SINGLE_fft_record(const char* afu_file, int index, int output_type,
-                                          const char* output_file, bool load_flag) {
+extern "C" int TML_MATH_SINGLE_fft_record(const char* afu_file, int index, int output_type, const char* output_file,
+                                          bool load_flag) {
     if (int status = tml_math_road::check_common(afu_file, index, output_type, output_file)) return status;
     return tml_math_road::guarded_operation(
         [&] { return transform(afu_file, index, output_type, output_file, load_flag); });

@@ -21,12 +21,7 @@ namespace {
 using tml_math_road::Working;
 using Floats = Velk::Memory::ScopedSMArray<float>;
 
-enum : int {
-    kMeasureTime = 17,
-    kMeasureFrequency = 18,
-    kUnitHertz = 14,
-    kFunctionSpectrum = 12,
-};
+using namespace tml_math_fft_codes;
 
 // The kernels by averaging method (PA_AFU_MATH_OPERATION_ftt_averaging_method).
 constexpr TML_MATH_fft_average_kernel kKernels[] = {
@@ -101,8 +96,7 @@ int average(const char* afu_file, int index, int output_type, const char* output
         data_format = 2;
     }
 
-    Floats abscissa(static_cast<std::size_t>(pairs));
-    for (int k = 0; k < pairs; ++k) abscissa[k] = static_cast<float>(static_cast<double>(k) * increment);
+    Floats abscissa = TML_MATH_fft_even_abscissa(pairs, increment);
     TML_plova_header_s& h = w.header;
     h.data_type = type;
     h.spacing = 1;
@@ -187,7 +181,7 @@ extern "C" int TML_MATH_SINGLE_fft_averaging(const char* afu_file, int index, in
                                              const char* output_file, int averaging_method, int exponential_value,
                                              int first_start_point, int frame_size, float overlap_percentage,
                                              int frames_per_average, bool load_flag) {
-    if (int status = TML_MATH_check_transform_arguments(afu_file, index, output_type, output_file))
+    if (int status = tml_math_road::check_source_any_output(afu_file, index, output_type, output_file))
         return status;
     return tml_math_road::guarded_operation([&] {
         return average(afu_file, index, output_type, output_file, averaging_method, exponential_value,

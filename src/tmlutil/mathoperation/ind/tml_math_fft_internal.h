@@ -4,19 +4,32 @@
 // tml_math_fft.cpp, tml_math_fft_average.cpp and tml_math_psd_time.cpp
 // implement them; they follow the road of tml_math_single_road.h.
 #pragma once
+#include "kestra/memory.h"
 #include "plova/plova_types.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_pa_enums.h"
 
-// The argument checks of FFT averaging and the two PSD-time conversions,
-// which take any output type: 3802501 for a null source file, an index
-// below 1 or OtherFile without a file.
-inline int TML_MATH_check_transform_arguments(const char* afu_file, int index, int output_type,
-                                              const char* output_file) {
-    if (!afu_file || index < 1) return TML_ERR_NullValue;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
-    return 0;
-}
+// The header codes that the transforms read and set: abscissa measures,
+// abscissa units, function types and ordinate variants.
+namespace tml_math_fft_codes {
+enum : int {
+    kMeasureTime = 17,
+    kMeasureFrequency = 18,
+    kMeasureOrder = 20,
+    kUnitSecond = 11,
+    kUnitHertz = 14,
+    kUnitOrder = 54,
+    kFunctionTime = 1,
+    kFunctionPsd = 9,
+    kFunctionSpectrum = 12,
+    kVariantRotational = 1,
+    kVariantTranslationalSquared = 2,
+};
+}  // namespace tml_math_fft_codes
+
+// The abscissas k increment for k = 0 .. count - 1 (each product in double,
+// rounded to float) of a transformed record.
+Velk::Memory::ScopedSMArray<float> TML_MATH_fft_even_abscissa(int count, float increment);
 
 // ---- tml_math_fft.cpp ----------------------------------------------------------
 // After a plain FFT, by the source's abscissa measure and its axis label
@@ -56,10 +69,9 @@ long long TML_MATH_fft_frame_sample_index(float overlap_percentage, int frame_si
 //   peak hold: the largest magnitude of every pair (the first of equal
 //              maxima), imaginary parts 0.
 // `weight` is used by the exponential kernel only.
-using TML_MATH_fft_average_kernel = void (*)(int k, int frames, float weight, int pairs, const float* frame,
-                                             float* re, float* im);
-void TML_MATH_fft_average_linear(int k, int frames, float weight, int pairs, const float* frame, float* re,
-                                 float* im);
+using TML_MATH_fft_average_kernel = void (*)(int k, int frames, float weight, int pairs, const float* frame, float* re,
+                                             float* im);
+void TML_MATH_fft_average_linear(int k, int frames, float weight, int pairs, const float* frame, float* re, float* im);
 void TML_MATH_fft_average_exponential(int k, int frames, float weight, int pairs, const float* frame, float* re,
                                       float* im);
 void TML_MATH_fft_peak_hold(int k, int frames, float weight, int pairs, const float* frame, float* re, float* im);

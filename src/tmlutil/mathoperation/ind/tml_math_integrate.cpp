@@ -7,15 +7,28 @@
 #include <cmath>
 
 #include "ospra/tolerance.h"
-#include "tml_math_diff_integrate.h"
-#include "tml_math_single_road.h"
+#include "tml_math_calculus_road.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_single.h"
 #include "tmlutil/tml_pa_enums.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using tml_math_calculus::kTwoPi;
+
+// The running sums of cumulative trapezoids in single precision: add(i, dx)
+// adds the trapezoid of width dx from point i to i + 1 and writes the sums
+// so far into point i.
+struct Trapezoids {
+    float re_sum = 0.0f, im_sum = 0.0f;
+
+    void add(int i, float dx, float* re, float* im) {
+        re_sum = (re[i + 1] + re[i]) * 0.5f * dx + re_sum;
+        im_sum = (im[i + 1] + im[i]) * 0.5f * dx + im_sum;
+        re[i] = re_sum;
+        im[i] = im_sum;
+    }
+};
 
 }  // namespace
 
@@ -43,13 +56,8 @@ int TML_MATH_data_point_freq_integrate(int power, int n, float* f, float* re, fl
 int TML_MATH_data_point_independ_integrate_even(float dx, int* n, float* re, float* im) {
     if (!n || !re || !im) return TML_ERR_NullValue;
     if (*n < 2) return TML_ERR_NotEnoughDataPoints;
-    float sum_re = 0.0f, sum_im = 0.0f;
-    for (int i = 0; i + 1 < *n; ++i) {
-        sum_re = (re[i + 1] + re[i]) * 0.5f * dx + sum_re;
-        sum_im = (im[i + 1] + im[i]) * 0.5f * dx + sum_im;
-        re[i] = sum_re;
-        im[i] = sum_im;
-    }
+    Trapezoids sum;
+    for (int i = 0; i + 1 < *n; ++i) sum.add(i, dx, re, im);
     --*n;
     return 0;
 }
@@ -57,14 +65,11 @@ int TML_MATH_data_point_independ_integrate_even(float dx, int* n, float* re, flo
 int TML_MATH_data_point_independ_integrate_uneven(int* n, float* x, float* re, float* im) {
     if (!n || !x || !re || !im) return TML_ERR_NullValue;
     if (*n < 2) return TML_ERR_NotEnoughDataPoints;
-    float sum_re = 0.0f, sum_im = 0.0f;
+    Trapezoids sum;
     for (int i = 0; i + 1 < *n; ++i) {
         const float dx = x[i + 1] - x[i];
         x[i] = x[i + 1];
-        sum_re = (re[i + 1] + re[i]) * 0.5f * dx + sum_re;
-        sum_im = (im[i + 1] + im[i]) * 0.5f * dx + sum_im;
-        re[i] = sum_re;
-        im[i] = sum_im;
+        sum.add(i, dx, re, im);
     }
     --*n;
     return 0;
@@ -84,16 +89,6 @@ void TML_MATH_subtract_mean(Velk::Memory::SMVector<float>& values) {
 
 namespace {
 
-using tml_math_road::check_common;
-using tml_math_road::guarded_operation;
-using tml_math_road::read_source;
-using tml_math_road::run;
-using tml_math_road::Working;
-
-bool is_power_type(const TML_plova_header_s& h) {
-    return h.function_type == 3 || h.function_type == 9 || h.function_type == 10;
-}
-
 // The relabelling of one pass and its factor on the pass's values (squared
 // for a power-type function), in double precision.
 void relabel_and_scale(bool g_unit_inch_format, TML_plova_header_s& header, int count, float* re, float* im) {
@@ -101,7 +96,7 @@ void relabel_and_scale(bool g_unit_inch_format, TML_plova_header_s& header, int 
     double factor = 1.0;
     TML_MATH_relabel_after_integrate(g_unit_inch_format, &header, &scaled, &factor);
     if (!scaled) return;
-    if (is_power_type(header)) factor *= factor;
+    if (tml_math_calculus::is_power_type(header)) factor *= factor;
     for (int i = 0; i < count; ++i) {
         re[i] = static_cast<float>(static_cast<double>(re[i]) * factor);
         im[i] = static_cast<float>(static_cast<double>(im[i]) * factor);
@@ -114,62 +109,41 @@ extern "C" {
 
 int TML_MATH_SINGLE_freq_integrate_record(bool g_unit_inch_format, const char* afu_file, int index, int output_type,
                                           const char* output_file, bool load_flag, bool two_passes) {
-    if (int status = check_common(afu_file, index, output_type, output_file)) return status;
-    return run(afu_file, index, output_type, output_file, load_flag, [&](Working& w) {
-        if (w.header.abscissa_group.data_type != 18) return static_cast<int>(TML_ERR_AbscissaMeasureMustBeFrequency);
-        const int power = is_power_type(w.header) ? 1 : 0;
-        for (int pass = 0; pass < (two_passes ? 2 : 1); ++pass) {
+    return tml_math_calculus::run_frequency_passes(
+        afu_file, index, output_type, output_file, load_flag, two_passes, [&](tml_math_road::Working& w, int power) {
             if (int status = TML_MATH_data_point_freq_integrate(power, w.count, w.abscissa, w.re, w.im)) return status;
             relabel_and_scale(g_unit_inch_format, w.header, w.count, w.re, w.im);
-        }
-        if (w.data_format == 0) {
-            w.data_format = 1;
-            w.header.data_type = 5;
-        }
-        return 0;
-    });
+            return 0;
+        });
 }
 
 int TML_MATH_SINGLE_independ_integrate_record(bool g_unit_inch_format, const char* afu_file, int index, int output_type,
                                               const char* output_file, int correction_type, bool load_flag,
                                               bool two_passes) {
-    if (int status = check_common(afu_file, index, output_type, output_file)) return status;
-    return guarded_operation([&] {
-        Working w;
-        if (int status = read_source(w, afu_file, index, output_type, output_file, load_flag)) return status;
-        if (w.count < 2) return static_cast<int>(TML_ERR_NotEnoughDataPoints);
-        const std::size_t n = static_cast<std::size_t>(w.count);
-        TML_MATH_time_series_s s;
-        s.re.assign(w.re, w.re + n);
-        s.im.assign(w.im, w.im + n);
-        const bool even = w.spacing != 0;
-        if (!even) s.x.assign(w.abscissa, w.abscissa + n);
-        for (int pass = 0; pass < (two_passes ? 2 : 1); ++pass) {
-            if (int status =
-                    TML_MATH_run_time_pass(s, even, w.header.abscissa_start, w.header.abscissa_increment, false))
-                return status;
+    return tml_math_calculus::run_time_passes(
+        afu_file, index, output_type, output_file, load_flag, two_passes, false,
+        [&](tml_math_road::Working& w, TML_MATH_time_series_s& s) {
             if (correction_type == PA_AFU_MATH_OPERATION_rigid_correction_type_ZeroMean) {
                 TML_MATH_subtract_mean(s.re);
                 TML_MATH_subtract_mean(s.im);
             }
             relabel_and_scale(g_unit_inch_format, w.header, static_cast<int>(s.re.size()), s.re.data(), s.im.data());
-        }
-        return TML_MATH_save_result_record(w.output_file, &w.header, index, static_cast<int>(s.re.size()), s.x.data(),
-                                           s.re.data(), s.im.data(), w.spacing, w.data_format, output_type, load_flag);
-    });
+        },
+        [](tml_math_road::Working&, TML_MATH_time_series_s&) { return 0; });
 }
 
 int TML_MATH_SINGLE_integrate_record(bool g_unit_inch_format, const char* afu_file, int index, int output_type,
                                      const char* output_file, int correction_type, bool load_flag, bool two_passes) {
-    int measure = 0;
-    if (int status = TML_MATH_ask_abscissa_measure(afu_file, index, &measure)) return status;
-    if (measure == 18)
-        return TML_MATH_SINGLE_freq_integrate_record(g_unit_inch_format, afu_file, index, output_type, output_file,
-                                                     load_flag, two_passes);
-    if (measure == 17)
-        return TML_MATH_SINGLE_independ_integrate_record(g_unit_inch_format, afu_file, index, output_type, output_file,
-                                                         correction_type, load_flag, two_passes);
-    return TML_ERR_AbscissaMeasureMustBeFrequencyOrTime;
+    return tml_math_calculus::run_by_measure(
+        afu_file, index,
+        [&] {
+            return TML_MATH_SINGLE_freq_integrate_record(g_unit_inch_format, afu_file, index, output_type, output_file,
+                                                         load_flag, two_passes);
+        },
+        [&] {
+            return TML_MATH_SINGLE_independ_integrate_record(g_unit_inch_format, afu_file, index, output_type,
+                                                             output_file, correction_type, load_flag, two_passes);
+        });
 }
 
 }  // extern "C"

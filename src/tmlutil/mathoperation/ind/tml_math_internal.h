@@ -3,9 +3,21 @@
 // data-format maps and the dimension table of the specific measures.
 #pragma once
 #include "plova/plova_types.h"
+#include "tmlutil/tml_error_codes.h"
+#include "tmlutil/tml_pa_enums.h"
 
 // The source path that exceptions of the single-record operations carry.
 inline constexpr const char* kTmlMathSingleSource = "src/tmlutil/mathoperation/ind/tml_math_single";
+
+// The output choice of an operation: 3802875 for an output type outside
+// Overwrite .. OtherFile (negative values too), 3802501 for OtherFile
+// without a file.
+inline int TML_MATH_check_output_type(int output_type, const char* output_file) {
+    if (static_cast<unsigned>(output_type) > PA_AFU_MATH_OPERATION_output_type_OtherFile)
+        return TML_ERR_InvalidOutputFileType;
+    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
+    return 0;
+}
 
 // ---- kernels: in place on n points; 3802501 for a null array or n below 1 --
 // re = |z|, im = 0.

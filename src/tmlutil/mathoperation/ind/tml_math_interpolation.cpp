@@ -165,7 +165,12 @@ std::int64_t points_before(const GridOutput& out, float g, float limit, std::int
 
 }  // namespace
 
-int TML_MATH_check_x_range(int count, const float* x, float s, float e, int* lo, int* hi) {
+namespace {
+
+// The range [lo, hi) of source segments that the grid from s to e crosses,
+// in the precision of T.
+template <class T>
+int check_x_range_of(int count, const T* x, T s, T e, int* lo, int* hi) {
     if (!x || !lo || !hi || count < 1) return TML_ERR_NullValue;
     if (x[0] + tol(e) > e) {
         *hi = 1;
@@ -186,25 +191,14 @@ int TML_MATH_check_x_range(int count, const float* x, float s, float e, int* lo,
     return *lo == *hi ? static_cast<int>(TML_ERR_InputXRangeNotAcrossXRangeOfAfuRecord) : 0;
 }
 
+}  // namespace
+
+int TML_MATH_check_x_range(int count, const float* x, float s, float e, int* lo, int* hi) {
+    return check_x_range_of<float>(count, x, s, e, lo, hi);
+}
+
 int TML_MATH_check_x_range_double(int count, const double* x, double s, double e, int* lo, int* hi) {
-    if (!x || !lo || !hi || count < 1) return TML_ERR_NullValue;
-    if (x[0] + tol(e) > e) {
-        *hi = 1;
-    } else if (s > x[count - 1] - tol(s)) {
-        *lo = count;
-    } else {
-        for (int i = 1; i < count; ++i)
-            if (x[i] - tol(s) > s) {
-                *lo = i;
-                break;
-            }
-        for (int j = count - 2; j >= 0; --j)
-            if (e > x[j] + tol(e)) {
-                *hi = j + 2;
-                break;
-            }
-    }
-    return *lo == *hi ? static_cast<int>(TML_ERR_InputXRangeNotAcrossXRangeOfAfuRecord) : 0;
+    return check_x_range_of<double>(count, x, s, e, lo, hi);
 }
 
 int TML_MATH_data_point_linear_interp(int outer, float d, float s, float e, int* count, float** x, float** y,
@@ -600,8 +594,7 @@ int TML_MATH_SINGLE_lagrang_interp_record(int polynomial_order, int outer_interp
 
 int TML_MATH_SINGLE_interpolate_data(const char* afu_file, int index, int output_type, const char* output_file,
                                      int number_of_points, int interpolation_mode, bool load_flag) {
-    if (!afu_file || index < 1) return TML_ERR_NullValue;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
+    if (int status = tml_math_road::check_source_any_output(afu_file, index, output_type, output_file)) return status;
     // The result has number_of_points + 1 points: at least two, at most what
     // a record may hold.
     if (number_of_points < 1) return TML_ERR_NullValue;

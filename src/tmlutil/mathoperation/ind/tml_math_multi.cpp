@@ -11,6 +11,7 @@
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_multi.h"
 #include "tmlutil/tml_pa_enums.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 namespace {
 
@@ -258,17 +259,10 @@ int operate(int operation, const char* file1, int record1, const char* file2, in
 extern "C" int TML_MATH_MULTI_operate_records(int operation, const char* file1, int record1, const char* file2,
                                               int record2, int output_type, const char* output_file, bool load) {
     if (!file1 || record1 < 1 || !file2 || record2 < 1) return TML_ERR_NullValue;
-    if (static_cast<unsigned>(output_type) > PA_AFU_MATH_OPERATION_output_type_OtherFile)
-        return TML_ERR_InvalidOutputFileType;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
+    if (int status = TML_MATH_check_output_type(output_type, output_file)) return status;
     if (static_cast<unsigned>(operation) > PA_AFU_MATH_OPERATION_multi_type_Divide)
         return TML_ERR_InvalidOptionForMultMath;
-    try {
+    return tml::Guarded({kMultiSource, __LINE__}, [&] {
         return operate(operation, file1, record1, file2, record2, output_type, output_file, load);
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(kMultiSource, __LINE__);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, kMultiSource, __LINE__).Code();
-    }
+    });
 }

@@ -9,7 +9,9 @@
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "plova/plova.h"
+#include "tml_math_internal.h"
 #include "tml_math_multi_records.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 #include "tmlutil/tml_afu_record.h"
 #include "tmlutil/tml_afu_record_creation.h"
 #include "tmlutil/tml_error_codes.h"
@@ -87,14 +89,7 @@ int sum_values(int count, int n, const float* const* values, float** out, bool m
 // An allocation failure inside a kernel becomes its code.
 template <class Kernel>
 int guarded_kernel(Kernel kernel) {
-    try {
-        return kernel();
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation("src/tmlutil/mathoperation/ind/tml_math", __LINE__);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, "src/tmlutil/mathoperation/ind/tml_math", __LINE__).Code();
-    }
+    return tml::Guarded({"src/tmlutil/mathoperation/ind/tml_math", __LINE__}, kernel);
 }
 
 }  // namespace
@@ -236,17 +231,9 @@ int operate(int option, int count, const char** files, int* records, int output_
 extern "C" int TML_MATH_OVERALL_operate_records(int option, int count, const char** files, int* records,
                                                 int output_type, const char* output_file) {
     if (!files || !records) return TML_ERR_NullValue;
-    if (static_cast<unsigned>(output_type) > PA_AFU_MATH_OPERATION_output_type_OtherFile)
-        return TML_ERR_InvalidOutputFileType;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
+    if (int status = TML_MATH_check_output_type(output_type, output_file)) return status;
     if (static_cast<unsigned>(option) > PA_AFU_MATH_OPERATION_overall_SumComplex)
         return TML_ERR_InvalidOptionForOverallMath;
-    try {
-        return operate(option, count, files, records, output_type, output_file);
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(kOverallSource, __LINE__);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, kOverallSource, __LINE__).Code();
-    }
+    return tml::Guarded({kOverallSource, __LINE__},
+                        [&] { return operate(option, count, files, records, output_type, output_file); });
 }

@@ -25,16 +25,7 @@ namespace {
 using tml_math_road::Working;
 using Floats = Velk::Memory::ScopedSMArray<float>;
 
-enum : int {
-    kMeasureTime = 17,
-    kMeasureFrequency = 18,
-    kUnitSecond = 11,
-    kUnitHertz = 14,
-    kFunctionTime = 1,
-    kFunctionPsd = 9,
-    kVariantRotational = 1,
-    kVariantTranslationalSquared = 2,
-};
+using namespace tml_math_fft_codes;
 
 bool positive_finite(double v) { return std::isfinite(v) && v > 0.0; }
 
@@ -196,8 +187,7 @@ int psd_to_time(const char* afu_file, int index, int output_type, const char* ou
     ftrqat(&direction, &type, &length, &increment, &type, &count_out, &increment, &unused);
     const int data_format = TML_MATH_ask_data_format_of_type(type);
 
-    Floats abscissa(static_cast<std::size_t>(samples));
-    for (int k = 0; k < samples; ++k) abscissa[k] = static_cast<float>(static_cast<double>(k) * increment);
+    Floats abscissa = TML_MATH_fft_even_abscissa(samples, increment);
     TML_plova_header_s& h = w.header;
     h.data_type = type;
     h.spacing = 1;
@@ -216,7 +206,7 @@ int psd_to_time(const char* afu_file, int index, int output_type, const char* ou
 
 extern "C" int TML_MATH_SINGLE_time_to_psd(const char* afu_file, int index, int output_type,
                                            const char* output_file, bool load_flag) {
-    if (int status = TML_MATH_check_transform_arguments(afu_file, index, output_type, output_file))
+    if (int status = tml_math_road::check_source_any_output(afu_file, index, output_type, output_file))
         return status;
     return tml_math_road::guarded_operation(
         [&] { return time_to_psd(afu_file, index, output_type, output_file, load_flag); });
@@ -226,7 +216,7 @@ extern "C" int TML_MATH_SINGLE_psd_to_time(const char* afu_file, int index, int 
                                            const char* output_file, float new_x_increment, int num_time_points,
                                            int seed, int interpolation_mode, bool load_flag) {
     (void)seed;  // accepted and not used: the generator is seeded from the random device
-    if (int status = TML_MATH_check_transform_arguments(afu_file, index, output_type, output_file))
+    if (int status = tml_math_road::check_source_any_output(afu_file, index, output_type, output_file))
         return status;
     return tml_math_road::guarded_operation([&] {
         return psd_to_time(afu_file, index, output_type, output_file, new_x_increment, num_time_points,

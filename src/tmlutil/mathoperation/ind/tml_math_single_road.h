@@ -4,8 +4,6 @@
 // (tml_math_record_io.h). Used by the element-wise operations
 // (tml_math_single.cpp) and the operations built beside them.
 #pragma once
-#include <exception>
-
 #include "kestra/cfi.h"
 #include "kestra/error.h"
 #include "kestra/memory.h"
@@ -46,18 +44,24 @@ struct Working {
 // OtherFile name whose type is not AFU (the result goes into an AFU store).
 inline int check_common(const char* afu_file, int index, int output_type, const char* output_file) {
     if (!afu_file || index < 1) return TML_ERR_NullValue;
-    if (static_cast<unsigned>(output_type) > PA_AFU_MATH_OPERATION_output_type_OtherFile)
-        return TML_ERR_InvalidOutputFileType;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile) {
-        if (!output_file) return TML_ERR_NullValue;
-        if (*output_file && CFI_get_file_type(output_file) != CFI_TYPE_AFU) return TML_PLOVA_NotAfuFile;
-    }
+    if (int status = TML_MATH_check_output_type(output_type, output_file)) return status;
+    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && *output_file &&
+        CFI_get_file_type(output_file) != CFI_TYPE_AFU)
+        return TML_PLOVA_NotAfuFile;
     return 0;
 }
 
-// Runs `body` (Working&, returning a status) inside the operation's
-// exception guard: a host error exception gets the operation's source added,
-// a standard exception is converted; either ends the operation with its code.
+// The checks of the operations that take any output type (FFT averaging,
+// the two PSD-time conversions, the even resampling): 3802501 for a null
+// source file, an index below 1 or OtherFile without a file.
+inline int check_source_any_output(const char* afu_file, int index, int output_type, const char* output_file) {
+    if (!afu_file || index < 1) return TML_ERR_NullValue;
+    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
+    return 0;
+}
+
+// Runs `body` (returning a status) under the library's exception guard with
+// the source of the single-record operations.
 template <class Body>
 int guarded_operation(Body body) {
     return tml::Guarded({kTmlMathSingleSource, __LINE__}, body);

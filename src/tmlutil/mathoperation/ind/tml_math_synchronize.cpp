@@ -24,6 +24,7 @@
 #include "ospra/tolerance.h"
 #include "plova/plova.h"
 #include "tml_complex_value.h"
+#include "tml_math_internal.h"
 #include "tml_math_interpolation.h"
 #include "tmlutil/tml_afu_record.h"
 #include "tmlutil/tml_afu_record_creation.h"
@@ -33,6 +34,7 @@
 #include "tmlutil/tml_math_rec_names.h"
 #include "tmlutil/tml_pa_enums.h"
 #include "tmlutil/tml_units.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 namespace {
 
@@ -603,20 +605,12 @@ extern "C" int TML_MATH_SYNCHRONIZE_records(double newIncrement, int interpolati
                                             const char* output_file, bool check) {
     if (!files || !indexes || count < 1) return TML_ERR_NullValue;
     if (static_cast<unsigned>(interpolationMode) > 3u) return TML_ERR_InvalidInterpolationMethod;
-    if (static_cast<unsigned>(output_type) > PA_AFU_MATH_OPERATION_output_type_OtherFile)
-        return TML_ERR_InvalidOutputFileType;
-    if (output_type == PA_AFU_MATH_OPERATION_output_type_OtherFile && !output_file) return TML_ERR_NullValue;
+    if (int status = TML_MATH_check_output_type(output_type, output_file)) return status;
     if (!(newIncrement >= 1e-10)) return TML_ERR_XIncrementMustBeGreaterThanZero;
-    int status;
-    try {
-        status = synchronize_records(newIncrement, interpolationMode, shiftToStartPoint, count, files, indexes,
-                                     output_type, output_file, check);
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(kSource, __LINE__);
-        status = e.Code();
-    } catch (const std::exception& e) {
-        status = Velk::Error::Severe::Convert(e, kSource, __LINE__).Code();
-    }
+    const int status = tml::Guarded({kSource, __LINE__}, [&] {
+        return synchronize_records(newIncrement, interpolationMode, shiftToStartPoint, count, files, indexes,
+                                   output_type, output_file, check);
+    });
     MathOperRecNameUtils::ReleaseAfuRecordNames();
     return status;
 }
