@@ -402,3 +402,30 @@ TEST(Export, NothingToExportGivesANoteAndSuccess) {
         EXPECT_FALSE(std::filesystem::exists(dir / c.target));
     }
 }
+
+namespace {
+
+// A record imported from a universal file of double-precision complex values
+// keeps the file's data type word (6); the exports read it as real and
+// imaginary pairs, like the single-precision word 5, and lose no part.
+TEST(CsvExport, ComplexRecordsOfBothPrecisionsExportTheirImaginaryParts) {
+    testsupport::TempDir dir("export");
+    Options options(OptionSet(1, 0, 1, 0, 0, 0, true));
+    for (const char* file : {"complex_single.unv", "complex_double.unv"}) {
+        SCOPED_TRACE(file);
+        const std::string afu = dir / (std::string(file) + ".afu");
+        ASSERT_EQ(TML_AFU_MANAGER_import_afu_from_unv58(TestData(std::string("unv58/") + file).c_str(), afu.c_str(),
+                                                        false),
+                  0);
+        const std::string csv = dir / "out.csv";
+        ASSERT_EQ(TML_AFU_MANAGER_export_afu_record_to_csv(afu.c_str(), 1, csv.c_str()), 0);
+        EXPECT_EQ(CsvColumnLine(csv), "X_Value, Real, Imaginary");
+        const std::vector<std::vector<double>> rows = CsvRows(csv);
+        ASSERT_EQ(rows.size(), 3u);
+        const double expected[3][3] = {{1, 0.5, -0.5}, {2, 0.25, 0.125}, {3, 1e-3, -1e3}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) EXPECT_NEAR(rows[i][j], expected[i][j], 1e-6 * std::fabs(expected[i][j]));
+    }
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "tmlutil/tml_math_multi.h"
 #include "tmlutil/tml_pa_enums.h"
 #include "tmlutil/no/ind/tml_guarded.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ int operate(int operation, const char* file1, int record1, const char* file2, in
     int format = first.format;
     if (format == 0) {
         result.data_type = second.header.data_type;
-        format = result.data_type == 5 ? 1 : result.data_type == 7 ? 2 : 0;
+        format = tml::store_codes::DataFormatOfDataType(result.data_type);
     }
     switch (operation) {
         case PA_AFU_MATH_OPERATION_multi_type_Add:

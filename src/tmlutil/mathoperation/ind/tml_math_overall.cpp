@@ -17,6 +17,7 @@
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_multi.h"
 #include "tmlutil/tml_pa_enums.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ int operate(int option, int count, const char** files, int* records, int output_
     if (out2) im.assign(out2, out2 + n);
     // Real results (and a data type without a rule of its own) are written
     // as real values.
-    const int format = result.data_type == 5 ? 1 : result.data_type == 7 ? 2 : 0;
+    const int format = tml::store_codes::DataFormatOfDataType(result.data_type);
     if (format == 0) result.data_type = 2;
     const TML_MATH_floats values = TML_MATH_pack_values(format, re, im);
     return TML_MATH_write_operation_result(output_file.get(), records[0], output_type, &result, abscissa.get(), values,

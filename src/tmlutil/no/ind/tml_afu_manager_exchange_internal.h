@@ -11,10 +11,35 @@
 
 #include "dunla/idunla.h"
 #include "kestra/error.h"
+#include "plova/plova.h"
 #include "plova/plova_types.h"
 #include "tmlutil/tml_afu_csv_template.h"
+#include "tmlutil/tml_afu_dac.h"
 #include "tmlutil/tml_afu_mat.h"
+#include "tmlutil/tml_afu_record.h"
+#include "tmlutil/tml_afu_rpc.h"
 #include "tmlutil/tml_units.h"
+
+namespace tml::exchange {
+
+// A format's structure, initialised at once and freed on every way out.
+template <class T, void (*Init)(T*), void (*Free)(T*)>
+struct Owned {
+    T data;
+    Owned() { Init(&data); }
+    ~Owned() { Free(&data); }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    T* get() { return &data; }
+    T* operator->() { return &data; }
+};
+using CsvTemplate = Owned<TML_AFU_CSV_template_data_s, TML_AFU_CSV_init_template_data, TML_AFU_CSV_free_template_data>;
+using MatData = Owned<TML_AFU_MAT_data_s, TML_AFU_MAT_init_data, TML_AFU_MAT_free_data>;
+using DacData = Owned<TML_AFU_DAC_data_s, TML_AFU_DAC_init_data, TML_AFU_DAC_free_data>;
+using RpcData = Owned<TML_AFU_RPC_data_s, TML_AFU_RPC_init_data, TML_AFU_RPC_free_data>;
+using StoreRecord = Owned<TML_AFU_record_data_s, TML_AFU_InitializeRecordData, TML_AFU_FreeRecordData>;
+
+}  // namespace tml::exchange
 
 // ---- record names (each `out` is a new string, SM_free) ----------------------------
 // The name without blanks ("record" when nothing is left), made valid and new

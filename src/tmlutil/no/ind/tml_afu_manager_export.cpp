@@ -11,6 +11,7 @@
 #include "pavo/option_setting.h"
 #include "plova/plova.h"
 #include "tml_afu_manager_exchange_internal.h"
+#include "tml_store_codes.h"
 #include "tmlutil/tml_afu_csv_template.h"
 #include "tmlutil/tml_afu_dac.h"
 #include "tmlutil/tml_afu_header.h"
@@ -50,8 +51,6 @@ int default_unit(int measure) {
     return 0;
 }
 
-// Data format of a header's data type.
-int data_format_of(int data_type) { return data_type == 5 ? 1 : data_type == 7 ? 2 : 0; }
 
 int measure_of(const TML_plova_measure_group_s& group) {
     int measure = 0;
@@ -59,20 +58,10 @@ int measure_of(const TML_plova_measure_group_s& group) {
     return measure;
 }
 
-template <class T, void (*Init)(T*), void (*Free)(T*)>
-struct Owned {
-    T data;
-    Owned() { Init(&data); }
-    ~Owned() { Free(&data); }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    T* get() { return &data; }
-    T* operator->() { return &data; }
-};
-using CsvTemplate = Owned<TML_AFU_CSV_template_data_s, TML_AFU_CSV_init_template_data, TML_AFU_CSV_free_template_data>;
-using MatData = Owned<TML_AFU_MAT_data_s, TML_AFU_MAT_init_data, TML_AFU_MAT_free_data>;
-using DacData = Owned<TML_AFU_DAC_data_s, TML_AFU_DAC_init_data, TML_AFU_DAC_free_data>;
-using RpcData = Owned<TML_AFU_RPC_data_s, TML_AFU_RPC_init_data, TML_AFU_RPC_free_data>;
+using tml::exchange::CsvTemplate;
+using tml::exchange::MatData;
+using tml::exchange::DacData;
+using tml::exchange::RpcData;
 
 // A record's values read from the store; the arrays are freed at the end.
 struct RecordValues {
@@ -323,7 +312,7 @@ int TML_AFU_MANAGER_export_afu_record_to_csv(const char* afu_file, int index, co
         t->row_count = v.count;
         t->function_type = header.function_type;
         t->spacing = header.spacing == 1 ? 0 : 1;
-        t->data_format = data_format_of(header.data_type);
+        t->data_format = tml::store_codes::DataFormatOfDataType(header.data_type);
         STR_copy_nchars(header.text_slots[TML_PLOVA_SLOT_RECORD_NAME], TML_AFU_CSV_RECORD_NAME_SIZE,
                         TML_AFU_CSV_RECORD_NAME_CHARS, t->record_name);
         int codes[6];
@@ -350,7 +339,7 @@ int TML_AFU_MANAGER_export_afu_record_to_mat(const char* afu_file, int index, co
 
         d->point_count = v.count;
         d->function_type = header.function_type;
-        d->data_format = data_format_of(header.data_type);
+        d->data_format = tml::store_codes::DataFormatOfDataType(header.data_type);
         int codes[6];
         header_codes(header, codes);
         set_codes(d.data, codes);

@@ -36,22 +36,11 @@ using Velk::Memory::ScopedSMArray;
 
 constexpr const char* kSource = "no/ind/tml_afu_manager_import";
 
-// A format's structure, initialised at once and freed on every way out.
-template <class T, void (*Init)(T*), void (*Free)(T*)>
-struct Owned {
-    T data;
-    Owned() { Init(&data); }
-    ~Owned() { Free(&data); }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    T* get() { return &data; }
-    T* operator->() { return &data; }
-};
-using CsvTemplate = Owned<TML_AFU_CSV_template_data_s, TML_AFU_CSV_init_template_data, TML_AFU_CSV_free_template_data>;
-using MatData = Owned<TML_AFU_MAT_data_s, TML_AFU_MAT_init_data, TML_AFU_MAT_free_data>;
-using DacData = Owned<TML_AFU_DAC_data_s, TML_AFU_DAC_init_data, TML_AFU_DAC_free_data>;
-using RpcData = Owned<TML_AFU_RPC_data_s, TML_AFU_RPC_init_data, TML_AFU_RPC_free_data>;
-using StoreRecord = Owned<TML_AFU_record_data_s, TML_AFU_InitializeRecordData, TML_AFU_FreeRecordData>;
+using tml::exchange::CsvTemplate;
+using tml::exchange::MatData;
+using tml::exchange::DacData;
+using tml::exchange::RpcData;
+using tml::exchange::StoreRecord;
 
 // New float arrays of n values (null for a missing source or n below 1).
 float* float_copy(const double* values, int n) {

@@ -12,6 +12,7 @@
 #include "tmlutil/tml_afu_header_mapping.h"
 #include "tmlutil/tml_csv_data_block.h"
 #include "tmlutil/tml_error_codes.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 
 namespace Velk::CaeUtils::Tml {
 
@@ -135,7 +136,7 @@ CsvDataHeader::CsvDataHeader(TML_plova_header_s* header, const char* name, const
     }
     function_type_ = header->function_type;
     spacing_ = header->spacing == 1 ? 0 : 1;
-    data_format_ = header->data_type == 5 ? 1 : header->data_type == 7 ? 2 : 0;
+    data_format_ = tml::store_codes::DataFormatOfDataType(header->data_type);
     TML_AFU_convert_unit_type(header->abscissa_group.data_type, header->abscissa_group.variant, &abscissa_type_);
     TML_AFU_convert_unit_type(header->ordinate_group.data_type, header->ordinate_group.variant, &ordinate_type_);
     TML_AFU_convert_unit_type(header->denominator_group.data_type, header->denominator_group.variant,
