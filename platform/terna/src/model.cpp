@@ -4,28 +4,28 @@
 
 namespace terna {
 
-void Dataset::SetText(const std::string& attribute, const std::string& value) {
+namespace {
+
+Attribute& Push(std::vector<Attribute>& attributes, const std::string& name, int type) {
     Attribute a;
-    a.name = attribute;
-    a.type = kAttributeText;
-    a.text = value;
+    a.name = name;
+    a.type = type;
     attributes.push_back(std::move(a));
+    return attributes.back();
+}
+
+}  // namespace
+
+void Dataset::SetText(const std::string& attribute, const std::string& value) {
+    Push(attributes, attribute, kAttributeText).text = value;
 }
 
 void Dataset::SetInt(const std::string& attribute, int value) {
-    Attribute a;
-    a.name = attribute;
-    a.type = kAttributeInt;
-    a.int_value = value;
-    attributes.push_back(std::move(a));
+    Push(attributes, attribute, kAttributeInt).int_value = value;
 }
 
 void Dataset::SetReal(const std::string& attribute, double value) {
-    Attribute a;
-    a.name = attribute;
-    a.type = kAttributeReal;
-    a.real_value = value;
-    attributes.push_back(std::move(a));
+    Push(attributes, attribute, kAttributeReal).real_value = value;
 }
 
 const Attribute* Dataset::Find(const std::string& attribute) const {
@@ -53,18 +53,6 @@ void Dataset::SetFloats(std::vector<float> values, int rows_, int columns_) {
 Dataset& Model::Add(Dataset d) {
     datasets.push_back(std::move(d));
     return datasets.back();
-}
-
-int Model::NodeIndex(int id) const {
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].id == id) return static_cast<int>(i) + 1;
-    return 0;
-}
-
-int Model::ElementIndex(int id) const {
-    for (std::size_t i = 0; i < elements.size(); ++i)
-        if (elements[i].id == id) return static_cast<int>(i) + 1;
-    return 0;
 }
 
 bool MatchPattern(const char* pattern, const char* name) {

@@ -79,9 +79,6 @@ struct Model {
     bool has_units = false;
 
     Dataset& Add(Dataset d);
-    // Kit index (from 1) of a node or element id, 0 when absent.
-    int NodeIndex(int id) const;
-    int ElementIndex(int id) const;
 };
 
 // True when `name` matches `pattern` ('*' any run, '?' one character).
