@@ -1,4 +1,5 @@
 // CSV template files: the reader (attribute lines, column names, data lines).
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -448,6 +449,48 @@ bool read_plain_row(std::string_view line, std::size_t columns, TML_AFU_CSV_valu
     return true;
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Rows of a block of whole lines that holds neither CR nor NUL, read as
+// long as every line is the common data line that needs nothing of the
+// general line handling: [+|-]digit... number fields, one per column,
+// separated by a comma or blanks (with blanks around a comma) and followed
+// by the line end at once. Returns where the first other line begins (the
+// general line handling reads it); counts the rows and stops with
+// TML_ERR_InvalidRealDataInCsv in *status when they pass the bound.
+const char* read_plain_rows(const char* p, const char* end, std::size_t columns, TML_AFU_CSV_value_list_s* values,
+                            std::uint64_t* rows, std::uint64_t bound, int* status) {
+    while (p < end) {
+        if (values->capacity - values->count < columns) {
+            const std::size_t capacity = std::max(values->capacity * 2, values->count + columns + 256);
+            values->values = static_cast<double*>(SM_realloc(values->values, capacity * sizeof(double)));
+            values->capacity = capacity;
+        }
+        double* out = values->values + values->count;
+        const char* q = p;
+        for (std::size_t c = 0;; ++c) {
+            q = scan_simple_decimal(q, end, &out[c]);
+            if (!q) return p;
+            if (c + 1 == columns) break;
+            if (q == end || !(*q == ',' || is_blank(*q))) return p;
+            while (q < end && is_blank(*q)) ++q;
+            if (q < end && *q == ',') {
+                ++q;
+                while (q < end && is_blank(*q)) ++q;
+            }
+        }
+        if (q == end || *q != '\n') return p;
+        values->count += columns;
+        ++*rows;
+        if (*rows > static_cast<std::uint64_t>(INT_MAX) || *rows * columns > bound) {
+            *status = TML_ERR_InvalidRealDataInCsv;
+            return q + 1;
+        }
+        p = q + 1;
+    }
+    return p;
+}
+
 }  // namespace
 
 int TML_AFU_CSV_read_data_line(std::string_view line, TML_AFU_CSV_template_data_s* t, bool* layout_fixed,
@@ -515,6 +558,14 @@ extern "C" int TML_AFU_CSV_read_csv_data(const char* file, TML_AFU_CSV_template_
             }
             const bool plain = !std::memchr(block, '\r', size) && !std::memchr(block, '\0', size);
             for (std::string_view rest(block, size); !rest.empty();) {
+                if (plain && layout_fixed && t->column_count >= 2) {
+                    const char* from = rest.data();
+                    const char* stop = read_plain_rows(from, from + rest.size(),
+                                                       static_cast<std::size_t>(t->column_count), &values, &rows,
+                                                       bound, &status);
+                    rest.remove_prefix(static_cast<std::size_t>(stop - from));
+                    if (status != 0 || rest.empty()) break;
+                }
                 std::string_view raw = next_line(&rest, plain);
                 // Spreadsheets start a UTF-8 file with a byte-order mark.
                 if (first_line && raw.starts_with(kUtf8ByteOrderMark)) raw.remove_prefix(kUtf8ByteOrderMark.size());
