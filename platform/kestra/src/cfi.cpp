@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdarg>
@@ -57,6 +58,7 @@ struct LineBuffer {
     std::size_t begin = 0;
     std::size_t end = 0;
     bool at_end = false;  // the stream has nothing more
+    std::atomic<bool> used{false};  // lines were read: the stream may stand ahead of them
 };
 
 struct OpenFile {
@@ -99,6 +101,7 @@ int fill(FILE* f, LineBuffer& b) {
     if (b.capacity == 0) {
         b.data.reset(new char[LineBuffer::kBlock]);
         b.capacity = LineBuffer::kBlock;
+        b.used.store(true, std::memory_order_relaxed);
     } else if (kept == b.capacity) {
         std::unique_ptr<char[]> bigger(new char[2 * b.capacity]);
         std::memcpy(bigger.get(), b.data.get() + b.begin, kept);
@@ -111,9 +114,9 @@ int fill(FILE* f, LineBuffer& b) {
     b.end = kept;
     const std::size_t n = std::fread(b.data.get() + b.end, 1, b.capacity - b.end, f);
     b.end += n;
-    if (n == 0 || b.end < b.capacity) {
+    if (b.end < b.capacity) {  // a short read: the end of the stream, or an error
         if (std::ferror(f)) return KESTRA_ERR_READ_FAILED;
-        if (std::feof(f)) b.at_end = true;
+        b.at_end = true;
     }
     return 0;
 }
@@ -131,6 +134,7 @@ const char* find_line_end(const char* from, const char* to) {
 // on where the lines stopped.
 void give_back(OpenFile& file) {
     LineBuffer& b = *file.lines;
+    if (!b.used.load(std::memory_order_relaxed)) return;  // byte files never buffer lines
     std::lock_guard lock(b.mutex);
     if (b.end > b.begin) {
         std::fseek(file.stream, -static_cast<long>(b.end - b.begin), SEEK_CUR);
