@@ -62,12 +62,13 @@ std::int64_t clamped_atoi(const char* p) {
 // digits only and not empty.
 std::int64_t digits_value(const char* p) {
     if (!*p) return -1;
-    std::int64_t v = 0;
+    // Below the cap, ten times the value and a digit still fit 64 bits.
+    std::uint64_t v = 0;
     for (; *p; ++p) {
         if (*p < '0' || *p > '9') return -1;
-        if (v < kDigitsCap) v = std::min<std::int64_t>(v * 10 + (*p - '0'), kDigitsCap);
+        if (v < kDigitsCap) v = std::min<std::uint64_t>(v * 10 + static_cast<std::uint64_t>(*p - '0'), kDigitsCap);
     }
-    return v;
+    return static_cast<std::int64_t>(v);
 }
 
 int step_done(Statement& s) {
