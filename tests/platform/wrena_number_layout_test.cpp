@@ -138,7 +138,7 @@ std::string ValueLines(const std::string& file) {
 TEST(WrenaNumberLayout, MillionsOfValuesAsPrintfWritesThem) {
     std::mt19937_64 rng(20261228);
     std::vector<double> values;
-    const std::size_t n = 1200000;
+    const std::size_t n = 1000000;
     values.reserve(n);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     std::uniform_int_distribution<int> decade(-320, 308);

@@ -52,6 +52,10 @@ bool AppendInt(std::string& out, long long value, int width);
 // always with at least one blank before it (fewer decimals when a
 // three-digit exponent needs the room); `exponent` is 'E' or 'D'.
 void AppendReal(std::string& out, double value, int width, int decimals, char exponent = 'E');
+// The same field written at `out` (room for `width` bytes, width at most
+// kMaxRealWidth, decimals at most 20); returns `width`.
+constexpr int kMaxRealWidth = 40;
+std::size_t FormatReal(char* out, double value, int width, int decimals, char exponent = 'E');
 // Appends a text cut to `width` characters, control characters made blanks;
 // padded with blanks to `width` characters when `pad`.
 void AppendText(std::string& out, std::string_view text, std::size_t width, bool pad);
