@@ -136,6 +136,25 @@ Field ParseInt(std::string_view field, int& out) {
     return Field::Ok;
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool EqualsIgnoringCase(std::string_view a, const char* b) {
+    std::size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != b[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Field ParseReal(std::string_view field, double& out) {
     std::string_view t = TrimBlanks(field);
     out = 0.0;
@@ -148,42 +167,49 @@ Field ParseReal(std::string_view field, double& out) {
         body.remove_prefix(1);
     }
     // Not-a-number and infinities, in any case.
-    auto equals_i = [](std::string_view a, const char* b) {
-        std::size_t n = std::strlen(b);
-        if (a.size() != n) return false;
-        for (std::size_t i = 0; i < n; ++i) {
-            char c = a[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != b[i]) return false;
+    if (!body.empty() && body[0] != '.' && (body[0] < '0' || body[0] > '9')) {
+        if (EqualsIgnoringCase(body, "nan")) {
+            out = std::numeric_limits<double>::quiet_NaN();
+            return Field::Ok;
         }
-        return true;
-    };
-    if (equals_i(body, "nan")) {
-        out = std::numeric_limits<double>::quiet_NaN();
-        return Field::Ok;
-    }
-    if (equals_i(body, "inf") || equals_i(body, "infinity")) {
-        out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-        return Field::Ok;
+        if (EqualsIgnoringCase(body, "inf") || EqualsIgnoringCase(body, "infinity")) {
+            out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+            return Field::Ok;
+        }
     }
 
-    // Mantissa: digits with at most one point, at least one digit.
-    std::size_t i = 0, digits = 0;
-    bool point = false;
-    std::string normal;
-    normal.reserve(body.size() + 2);
-    for (; i < body.size(); ++i) {
-        char c = body[i];
-        if (c >= '0' && c <= '9') {
-            ++digits;
-            normal.push_back(c);
-        } else if (c == '.' && !point) {
-            point = true;
-            normal.push_back(c);
-        } else {
-            break;
-        }
+    // Mantissa: digits with at most one point, at least one digit. Its
+    // digits are gathered as an integer on the way (exact for up to 19).
+    const char* const begin = body.data();
+    const char* const stop = begin + body.size();
+    const char* p = begin;
+    std::uint64_t significand = 0;
+    while (p < stop && static_cast<unsigned char>(*p - '0') < 10) {
+        significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+        ++p;
     }
+    std::size_t digits = static_cast<std::size_t>(p - begin);
+    long long after_point = 0;
+    if (p < stop && *p == '.') {
+        const char* const fraction = ++p;
+        // Eight digits at a time where eight follow (the long fractions of
+        // the double-precision fields).
+        while (stop - p >= 8) {
+            std::uint64_t eight;
+            if (!EightDigits(p, eight)) break;
+            significand = significand * 100000000u + eight;
+            p += 8;
+        }
+        while (p < stop && static_cast<unsigned char>(*p - '0') < 10) {
+            significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+            ++p;
+        }
+        after_point = p - fraction;
+        digits += static_cast<std::size_t>(after_point);
+    }
+    const bool all_gathered = digits <= 19;
+    std::size_t i = static_cast<std::size_t>(p - begin);
+    const std::size_t mantissa_end = i;
     if (digits == 0) return Field::Bad;
     long long exponent = 0;
     bool has_exponent = false;
@@ -208,13 +234,41 @@ Field ParseReal(std::string_view field, double& out) {
         if (exp_negative) exponent = -exponent;
         has_exponent = true;
     }
+
+    // Exact operands give the correctly rounded value in one operation: a
+    // significand below 2^53 times or over a power of ten up to 10^22.
+    if (all_gathered && significand <= (std::uint64_t{1} << 53)) {
+        const long long scale = exponent - after_point;
+        if (significand == 0) {
+            out = negative ? -0.0 : 0.0;
+            return Field::Ok;
+        }
+        if (scale >= -22 && scale <= 22) {
+            const double m = static_cast<double>(significand);
+            const double v = scale < 0 ? m / kExactPow10[-scale] : m * kExactPow10[scale];
+            out = negative ? -v : v;
+            return Field::Ok;
+        }
+    }
+
+    // Otherwise the mantissa and exponent, in the form from_chars reads.
+    char small[96];
+    std::string large;
+    char* normal = small;
+    const std::size_t room = mantissa_end + 24;
+    if (room > sizeof small) {
+        large.resize(room);
+        normal = large.data();
+    }
+    std::memcpy(normal, body.data(), mantissa_end);
+    std::size_t length = mantissa_end;
     if (has_exponent) {
-        normal.push_back('e');
-        normal += std::to_string(exponent);
+        normal[length++] = 'e';
+        length = static_cast<std::size_t>(std::to_chars(normal + length, normal + room, exponent).ptr - normal);
     }
     double v = 0.0;
-    auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), v, std::chars_format::general);
-    if (end != normal.data() + normal.size()) return Field::Bad;
+    auto [end, ec] = std::from_chars(normal, normal + length, v, std::chars_format::general);
+    if (end != normal + length) return Field::Bad;
     if (ec == std::errc::result_out_of_range) {
         // Too small for a double: zero. Too large: not a value.
         if (exponent < 0) {
