@@ -295,12 +295,12 @@ bool AppendInt(std::string& out, long long value, int width) {
 namespace {
 
 // Powers of ten from 1e-350 to 1e350 as 64-bit mantissas: 10^k is about
-// mantissa * 2^exponent with the mantissa in [2^63, 2^64), rounded to
-// nearest (taken from strtold, which rounds correctly), made once. The
-// mantissas are exact only where the extended type carries 64 bits; with
-// a narrower one every value goes to snprintf.
+// mantissa * 2^exponent with the mantissa in [2^63, 2^64), made once from
+// 128-bit mantissas multiplied or divided by ten step by step (each step
+// loses at most 2^-123 of the value, so the 64-bit mantissas are within
+// about 2^-63 of the exact powers, far inside what the formatting below
+// needs).
 constexpr int kPow10Min = -350, kPow10Max = 350;
-constexpr bool kExtendedPrecision = std::numeric_limits<long double>::digits >= 64;
 
 struct Pow10 {
     std::uint64_t mantissa;
@@ -309,14 +309,40 @@ struct Pow10 {
 
 const Pow10* Pow10Table() {
     static const std::vector<Pow10> table = [] {
-        std::vector<Pow10> t;
-        t.reserve(kPow10Max - kPow10Min + 1);
-        for (int k = kPow10Min; k <= kPow10Max; ++k) {
-            char text[16];
-            std::snprintf(text, sizeof text, "1e%d", k);
-            int e = 0;
-            const long double fraction = std::frexp(std::strtold(text, nullptr), &e);  // [0.5, 1)
-            t.push_back({static_cast<std::uint64_t>(std::ldexp(fraction, 64)), e - 64});
+        using U128 = unsigned __int128;
+        const U128 top = static_cast<U128>(1) << 127;
+        std::vector<Pow10> t(kPow10Max - kPow10Min + 1);
+        auto store = [&](int k, U128 m, int e) {  // 10^k = m * 2^e, m normalized
+            std::uint64_t high = static_cast<std::uint64_t>(m >> 64);
+            const bool round_up = (m >> 63) & 1;
+            int exponent = e + 64;
+            if (round_up && ++high == 0) {
+                high = std::uint64_t{1} << 63;
+                ++exponent;
+            }
+            t[static_cast<std::size_t>(k - kPow10Min)] = {high, exponent};
+        };
+        U128 m = top;
+        int e = -127;
+        store(0, m, e);
+        for (int k = 1; k <= kPow10Max; ++k) {
+            m = (m >> 4) * 10;
+            e += 4;
+            while (!(m & top)) {
+                m <<= 1;
+                --e;
+            }
+            store(k, m, e);
+        }
+        m = top;
+        e = -127;
+        for (int k = -1; k >= kPow10Min; --k) {
+            m /= 10;
+            while (!(m & top)) {
+                m <<= 1;
+                --e;
+            }
+            store(k, m, e);
         }
         return t;
     }();
@@ -348,7 +374,7 @@ constexpr std::uint64_t kPow10Int[] = {1ull,
 // 2^44), so the rounding is decided correctly when the scaled value's
 // fraction is farther than 2^-13 from one half.
 bool ExpDigits(double value, int decimals, std::uint64_t& mantissa, int& e10) {
-    if (!kExtendedPrecision || decimals < 0 || decimals > 12 || !std::isfinite(value)) return false;
+    if (decimals < 0 || decimals > 12 || !std::isfinite(value)) return false;
     const int digits = decimals + 1;
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
