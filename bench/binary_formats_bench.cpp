@@ -3,8 +3,10 @@
 // same bytes with fwrite. Every iteration runs the path and its baseline one
 // after the other on the same data; the counters give the median of the
 // per-iteration ratios:
-//   ratio          path / baseline (memcpy for reads; fopen, fwrite, fclose
-//                  for writes)
+//   ratio          path / baseline (memcpy into a buffer already touched for
+//                  reads; fopen, fwrite, fclose for writes)
+//   ratio_fresh    (reads) path / memcpy into a newly allocated buffer, as a
+//                  reader must hand over new arrays
 //   ratio_durable  (writes) path / the same with fsync and a rename over the
 //                  target, the steps every writer here takes for a file it
 //                  replaces
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,12 +40,18 @@ namespace fs = std::filesystem;
 namespace {
 
 int points() {
-    const char* v = std::getenv("TML_BENCH_POINTS");
-    return v ? std::max(2, std::atoi(v)) : 1000000;
+    static const int n = [] {
+        const char* v = std::getenv("TML_BENCH_POINTS");
+        return v ? std::max(2, std::atoi(v)) : 1000000;
+    }();
+    return n;
 }
 int channels() {
-    const char* v = std::getenv("TML_BENCH_CHANNELS");
-    return v ? std::max(1, std::atoi(v)) : 1;
+    static const int n = [] {
+        const char* v = std::getenv("TML_BENCH_CHANNELS");
+        return v ? std::max(1, std::atoi(v)) : 1;
+    }();
+    return n;
 }
 
 std::string dir() { return bench_support::ScratchDir("binary-formats-bench"); }
@@ -72,7 +81,7 @@ std::vector<char> bytes_of(const std::string& file) {
 void run_read(benchmark::State& state, const std::string& file, const std::function<bool()>& read) {
     const std::vector<char> from = bytes_of(file);
     std::vector<char> to(from.size(), 0);
-    std::vector<double> ratios, ours;
+    std::vector<double> ratios, fresh_ratios, ours;
     for (auto _ : state) {
         bool ok = true;
         const double t = seconds_of([&] { ok = read(); });
@@ -85,11 +94,19 @@ void run_read(benchmark::State& state, const std::string& file, const std::funct
             benchmark::DoNotOptimize(to.data());
             benchmark::ClobberMemory();
         });
+        const double base_fresh = seconds_of([&] {
+            std::unique_ptr<char[]> fresh(new char[from.size()]);
+            std::memcpy(fresh.get(), from.data(), from.size());
+            benchmark::DoNotOptimize(fresh.get());
+            benchmark::ClobberMemory();
+        });
         state.SetIterationTime(t);
         ours.push_back(t);
         ratios.push_back(t / base);
+        fresh_ratios.push_back(t / base_fresh);
     }
     state.counters["ratio"] = median(ratios);
+    state.counters["ratio_fresh"] = median(fresh_ratios);
     state.counters["ms"] = 1e3 * median(ours);
     state.counters["bytes"] = static_cast<double>(from.size());
 }
