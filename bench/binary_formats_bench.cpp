@@ -5,14 +5,16 @@
 // per-iteration ratios:
 //   ratio          path / baseline (memcpy into a buffer already touched for
 //                  reads; fopen, fwrite, fclose for writes)
-//   ratio_fresh    (reads) path / memcpy into a newly allocated buffer, as a
-//                  reader must hand over new arrays
+//   ratio_floor    (reads) path / (allocating and filling the bytes the
+//                  reader hands over, plus the memcpy): first-touch page
+//                  faults of new arrays are most of a reader's time
 //   ratio_durable  (writes) path / the same with fsync and a rename over the
 //                  target, the steps every writer here takes for a file it
 //                  replaces
 // TML_BENCH_POINTS changes the size; RPC III files hold TML_BENCH_CHANNELS
-// channels (default 1).
+// channels (default 1); TML_BENCH_WARM_HEAP is described at main().
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,11 +79,13 @@ std::vector<char> bytes_of(const std::string& file) {
 }
 
 // Reads: the path, then a memcpy of the file's bytes into a buffer already
-// touched.
-void run_read(benchmark::State& state, const std::string& file, const std::function<bool()>& read) {
+// touched, and the floor of a reader that hands over new arrays: allocating
+// and filling as many bytes as it hands over, plus the memcpy.
+void run_read(benchmark::State& state, const std::string& file, std::size_t handed_over,
+              const std::function<bool()>& read) {
     const std::vector<char> from = bytes_of(file);
     std::vector<char> to(from.size(), 0);
-    std::vector<double> ratios, fresh_ratios, ours;
+    std::vector<double> ratios, floor_ratios, ours;
     for (auto _ : state) {
         bool ok = true;
         const double t = seconds_of([&] { ok = read(); });
@@ -94,19 +98,20 @@ void run_read(benchmark::State& state, const std::string& file, const std::funct
             benchmark::DoNotOptimize(to.data());
             benchmark::ClobberMemory();
         });
-        const double base_fresh = seconds_of([&] {
-            std::unique_ptr<char[]> fresh(new char[from.size()]);
-            std::memcpy(fresh.get(), from.data(), from.size());
-            benchmark::DoNotOptimize(fresh.get());
+        const double arrays = seconds_of([&] {
+            auto* p = static_cast<char*>(SM_alloc(handed_over));
+            std::memset(p, 1, handed_over);
+            benchmark::DoNotOptimize(p);
             benchmark::ClobberMemory();
+            SM_free(p);
         });
         state.SetIterationTime(t);
         ours.push_back(t);
         ratios.push_back(t / base);
-        fresh_ratios.push_back(t / base_fresh);
+        floor_ratios.push_back(t / (arrays + base));
     }
     state.counters["ratio"] = median(ratios);
-    state.counters["ratio_fresh"] = median(fresh_ratios);
+    state.counters["ratio_floor"] = median(floor_ratios);
     state.counters["ms"] = 1e3 * median(ours);
     state.counters["bytes"] = static_cast<double>(from.size());
 }
@@ -171,7 +176,7 @@ const Velk::TmlUtil::RPC::RecordData& rpc_record() {
 void BM_RpcRead(benchmark::State& state) {
     const std::string f = dir() + "/read.rsp";
     if (Velk::TmlUtil::RPC::Writer::WriteToFile(f.c_str(), rpc_record()) != 0) return state.SkipWithError("setup");
-    run_read(state, f, [&] {
+    run_read(state, f, 4u * static_cast<std::size_t>(points()) * (channels() + 1u), [&] {
         TML_AFU_RPC_data_s d;
         TML_AFU_RPC_init_data(&d);
         const bool ok = TML_AFU_RPC_read_rpc_file(f.c_str(), &d) == 0 && d.point_count >= points();
@@ -220,7 +225,7 @@ Velk::TmlUtil::DAC::RecordData dac_record() {
 void BM_DacRead(benchmark::State& state) {
     const std::string f = dir() + "/read.dac";
     if (Velk::TmlUtil::DAC::Writer::WriteToFile(f.c_str(), dac_record()) != 0) return state.SkipWithError("setup");
-    run_read(state, f, [&] {
+    run_read(state, f, 16u * static_cast<std::size_t>(points()), [&] {
         TML_AFU_DAC_data_s d;
         TML_AFU_DAC_init_data(&d);
         const bool ok = TML_AFU_DAC_read_dac_file(f.c_str(), &d) == 0 && d.point_count == points();
@@ -295,7 +300,7 @@ void BM_MatRead(benchmark::State& state) {
         d.ordinate_columns = columns;
         if (TML_AFU_MAT_write_mat_file(f.c_str(), &d) != 0) return state.SkipWithError("setup");
     }
-    run_read(state, f, [&] {
+    run_read(state, f, 16u * static_cast<std::size_t>(points()), [&] {
         TML_AFU_MAT_data_s d;
         TML_AFU_MAT_init_data(&d);
         const bool ok = TML_AFU_MAT_read_mat_file(f.c_str(), &d) == 0 && d.point_count == points();
@@ -351,7 +356,7 @@ void BM_MatReadLevel5(benchmark::State& state) {
         put_matrix(out, 'y', y);
         std::ofstream(f, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
     }
-    run_read(state, f, [&] {
+    run_read(state, f, 16u * static_cast<std::size_t>(points()), [&] {
         TML_AFU_MAT_data_s d;
         TML_AFU_MAT_init_data(&d);
         const bool ok = TML_AFU_MAT_read_mat_file(f.c_str(), &d) == 0 && d.point_count == points();
@@ -373,4 +378,20 @@ BENCHMARK(BM_MatRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_MatReadLevel5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_MatWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
-BENCHMARK_MAIN();
+// TML_BENCH_WARM_HEAP=1 keeps freed memory in the heap (no trimming, no
+// separate mappings for large blocks), so that a reader's new arrays reuse
+// pages already touched and the figures show the reader's own work; without
+// it the system's allocator decides, and first-touch page faults of the
+// arrays weigh in as they do in a program that reads a file once.
+int main(int argc, char** argv) {
+    const char* warm = std::getenv("TML_BENCH_WARM_HEAP");
+    if (warm && *warm == '1') {
+        mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
