@@ -12,8 +12,25 @@ namespace plova::detail {
 
 // Marks an SQLite database as an AFU store ("AFUS").
 constexpr int kApplicationId = 0x41465553;
-// Version of the tables below.
-constexpr int kFormatVersion = 1;
+// Formats a store may have. Both have the same tables; format 1 keeps each
+// record's header as the structure's bytes in a file of rollback journal,
+// format 2 keeps it in a compact encoding in a file of write-ahead log (see
+// store_header_codec.cpp and store_files.cpp). New files are of format 2; a
+// file keeps its format when written.
+constexpr int kFormatVersions[] = {1, 2};
+constexpr int kNewFormatVersion = 2;
+bool IsKnownFormat(std::int64_t version);
+
+// The format of a connection opened by OpenStore (SetStoreFormat with 0
+// forgets it); a connection it does not know counts as the new format.
+void SetStoreFormat(const sqlite3* db, int format);
+int StoreFormat(const sqlite3* db);
+
+// The header as a store of `format` keeps it.
+std::string EncodeHeader(int format, const TML_plova_header_s& header);
+// A stored header back into its structure; TML_PLOVA_Damaged when the blob
+// is not one header of the format.
+int DecodeHeader(int format, const void* blob, std::size_t bytes, TML_plova_header_s* header);
 
 // A store status for an SQLite result code.
 int StatusOfSqlite(int rc);

@@ -2,7 +2,10 @@
 // libtmlutil never includes it.
 #pragma once
 #include <functional>
+#include <cstddef>
 #include <string>
+
+struct TML_plova_header_s;
 
 namespace plova::testing {
 
@@ -24,5 +27,14 @@ std::string IntegrityCheck(const std::string& file);
 // Runs SQL statements on a database file (created when missing), for tests
 // that need files which are not AFU stores; "" when they ran, else the error.
 std::string ExecuteSql(const std::string& file, const std::string& sql);
+
+// The first column of the first row of an SQL query on a database file, as
+// text ("" when there is none; the error text after "error: " when it fails).
+std::string QueryValue(const std::string& file, const std::string& sql);
+
+// A record header as a store of the format (1 or 2) keeps it, and back; the
+// decoding gives TML_PLOVA_Damaged for a blob that is not one header.
+std::string EncodeHeader(int format, const TML_plova_header_s& header);
+int DecodeHeader(int format, const void* blob, std::size_t bytes, TML_plova_header_s* header);
 
 }  // namespace plova::testing
