@@ -124,15 +124,17 @@ void BM_SmallRecordWrite(benchmark::State& state) {
             ratios.push_back(store / plain_time);
         }
         if (handle >= 0) TML_AFU_Close(handle, f.c_str());
-        const double values_bytes = 2.0 * n * sizeof(float);
-        const int records = mode == kSaveThroughHandle ? 1 : kRounds;
-        const double per_record = static_cast<double>(fs::file_size(f)) / records;
         state.SetIterationTime(median(store_times) * kRounds);
         state.counters["ratio_to_fwrite_fdatasync"] = median(ratios);
         state.counters["store_us"] = 1e6 * median(store_times);
         state.counters["plain_us"] = 1e6 * median(plain_times);
-        state.counters["file_bytes_per_record"] = per_record;
-        state.counters["bytes_over_values"] = per_record - values_bytes;
+        if (mode != kSaveThroughHandle) {
+            // The closed file of kRounds records (and its empty tables).
+            const double values_bytes = 2.0 * n * sizeof(float);
+            const double per_record = static_cast<double>(fs::file_size(f)) / kRounds;
+            state.counters["file_bytes_per_record"] = per_record;
+            state.counters["bytes_over_values"] = per_record - values_bytes;
+        }
     }
 }
 BENCHMARK(BM_SmallRecordWrite)
