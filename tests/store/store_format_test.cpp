@@ -2,6 +2,8 @@
 // extremes comes back exactly in both, a stored header that is damaged is
 // never read, files of format 1 stay format 1 when written, and stores in
 // folders or files that may not be written still read.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -374,7 +376,8 @@ int RunAsAnotherUser(const std::function<int()>& body) {
 }
 
 // What a reader checks in a store it may only read; the number of failures.
-int ReadOnlyChecks(const std::string& f) {
+// Writes are refused as not writable, or (`any_refusal`) with some status.
+int ReadOnlyChecks(const std::string& f, bool any_refusal) {
     int failures = 0;
     auto check = [&](bool ok, const char* what) {
         if (!ok) {
@@ -397,8 +400,9 @@ int ReadOnlyChecks(const std::string& f) {
         SM_free(y);
     }
     check(Indexes(f) == std::vector<int>({1, 2}), "indexes");
-    check(AddReal(f, "late", 4, 0.0f, handle) == TML_PLOVA_NotWritable, "add through the handle refused");
-    check(AddReal(f, "late") == TML_PLOVA_NotWritable, "add refused");
+    auto refused = [&](int status) { return any_refusal ? status != 0 : status == TML_PLOVA_NotWritable; };
+    check(refused(AddReal(f, "late", 4, 0.0f, handle)), "add through the handle refused");
+    check(refused(AddReal(f, "late")), "add refused");
     if (handle >= 0) check(TML_AFU_Close(handle, f.c_str()) == 0, "close");
     return failures;
 }
@@ -431,7 +435,7 @@ TEST(StoreFormats, StoresInFoldersAndFilesThatMayNotBeWrittenStillRead) {
             ::chmod(f.c_str(), 0444);
             ::chmod(folder.c_str(), 0777);
         }
-        EXPECT_EQ(RunAsAnotherUser([&] { return ReadOnlyChecks(f); }), 0);
+        EXPECT_EQ(RunAsAnotherUser([&] { return ReadOnlyChecks(f, false); }), 0);
         ::chmod(folder.c_str(), 0755);
         ::chmod(f.c_str(), 0644);
         // The owner's store is as it was and may be written again.
@@ -439,6 +443,28 @@ TEST(StoreFormats, StoresInFoldersAndFilesThatMayNotBeWrittenStillRead) {
         EXPECT_EQ(AddReal(f, "after"), 0);
         EXPECT_EQ(Indexes(f), (std::vector<int>{1, 2, 3}));
     }
+}
+
+// A process that may not grow files (as on a full disk) cannot make the
+// shared-memory file of a format-2 store; it still reads the store.
+TEST(StoreFormats, AStoreReadsWhereFilesMayNotGrow) {
+    TempDir dir;
+    const std::string f = dir / "limited.afu";
+    ASSERT_EQ(TML_AFU_CreateEmptyAfu(f.c_str()), 0);
+    ASSERT_EQ(AddReal(f, "r0", 40), 0);
+    ASSERT_EQ(AddReal(f, "r1", 40, 1.0f), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(std::min(ReadOnlyChecks(f, true), 249));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(plova::testing::IntegrityCheck(f), "ok");
+    EXPECT_EQ(Indexes(f), (std::vector<int>{1, 2}));
 }
 
 }  // namespace

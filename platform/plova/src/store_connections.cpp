@@ -159,15 +159,21 @@ std::string directory_of(const std::string& file) {
 }
 
 // A store in write-ahead-log mode needs its shared-memory and log files
-// beside it; where they cannot be made (a folder or a file that may not be
-// written) and the store holds no log, it is read as a file that does not
+// beside it. Where they cannot be made (a folder or a file that may not be
+// written, a full disk, a file-size limit: the open failed with `status`)
+// and the store holds no log, no other connection has the store open (it
+// would have made them), and the store is read as a file that does not
 // change.
-bool may_read_as_unchanging(sqlite3* db, const std::string& file) {
+bool may_read_as_unchanging(sqlite3* db, const std::string& file, int status) {
+    if (status != TML_PLOVA_NotWritable && status != TML_PLOVA_OpenFailed && status != TML_PLOVA_IoError &&
+        status != TML_PLOVA_DiskFull)
+        return false;
     FileHeader header;
     if (!read_file_header(db, &header) || !header.wal) return false;
     struct stat log {};
     if (::stat((file + "-wal").c_str(), &log) == 0 && log.st_size > 0) return false;
-    return ::access(directory_of(file).c_str(), W_OK | X_OK) != 0 || ::access(file.c_str(), W_OK) != 0;
+    return status == TML_PLOVA_IoError || status == TML_PLOVA_DiskFull ||
+           ::access(directory_of(file).c_str(), W_OK | X_OK) != 0 || ::access(file.c_str(), W_OK) != 0;
 }
 
 // A file name as an SQLite URI path: everything but unreserved characters
@@ -350,7 +356,7 @@ int OpenStore(const std::string& file, sqlite3** out) {
     if (int status = open_connection(file, flags, &db)) return status;
     int format = 0;
     int status = verify(db, file, &format);
-    if ((status == TML_PLOVA_NotWritable || status == TML_PLOVA_OpenFailed) && may_read_as_unchanging(db, file)) {
+    if (status && may_read_as_unchanging(db, file, status)) {
         sqlite3_close_v2(db);
         db = nullptr;
         status = open_connection(uri_of(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &db);
@@ -359,12 +365,14 @@ int OpenStore(const std::string& file, sqlite3** out) {
     if (status == 0) {
         FileHeader header;
         if (read_file_header(db, &header) && header.wal) {
-            // Every commit syncs the log before it returns. A checkpoint
-            // grows the file by whole pages before it writes the header
-            // that counts them (verify_size relies on it).
+            // Every commit syncs the log before it returns; a log that a
+            // large record grew is cut back when it starts again. A
+            // checkpoint grows the file by whole pages before it writes the
+            // header that counts them (verify_size relies on it).
             int chunk = static_cast<int>(header.page_size);
             sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
             status = Execute(db, "PRAGMA synchronous = FULL");
+            if (status == 0) status = Execute(db, "PRAGMA journal_size_limit = 4194304");
         }
     }
     if (status) {
