@@ -36,7 +36,7 @@ TEST(StoreDamage, ACutFileIsDamagedAtEveryPageBoundaryAndInsideTheLastPage) {
     TempDir dir;
     const std::string f = MakeStore(dir, "whole.afu");
     const auto size = fs::file_size(f);
-    const std::uintmax_t kPage = std::stoul(plova::testing::QueryValue(f, "PRAGMA page_size"));
+    const std::uintmax_t kPage = std::stoul(plova::testing::QueryText(f, "PRAGMA page_size"));
     ASSERT_EQ(size % kPage, 0u);
     ASSERT_GE(size / kPage, 3u);
     for (int i = 1; i <= 3; ++i) ASSERT_EQ(ReadRecord(f, i), 0);

@@ -65,8 +65,14 @@ int read_int_pragma(sqlite3* db, const char* sql, int* value) {
     return 0;
 }
 
+bool known_format(std::int64_t format) {
+    for (int known : kFormatVersions)
+        if (format == known) return true;
+    return false;
+}
+
 // Checks that an open database is an AFU store of a known format; *format
-// its format.
+// receives its version.
 int verify_store(sqlite3* db, int* format) {
     int id = 0;
     if (int st = read_int_pragma(db, "PRAGMA application_id", &id)) return st;
@@ -75,28 +81,35 @@ int verify_store(sqlite3* db, int* format) {
     if (s.PrepareStatus() != SQLITE_OK) return TML_PLOVA_Damaged;  // an AFU store without its tables
     int rc = s.Step();
     if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? TML_PLOVA_Damaged : StatusOfSqlite(rc);
-    if (!IsKnownFormat(s.Int(0))) return TML_PLOVA_NotAfuFile;
+    if (!known_format(s.Int(0))) return TML_PLOVA_NotAfuFile;
     *format = static_cast<int>(s.Int(0));
-    Statement r(db, "SELECT 1 FROM afu_record, afu_values LIMIT 0");
+    Statement r(db, *format >= 2 ? "SELECT 1 FROM afu_record, afu_values, afu_name_stem, afu_name_number LIMIT 0"
+                                 : "SELECT 1 FROM afu_record, afu_values LIMIT 0");
     if (r.PrepareStatus() != SQLITE_OK) return TML_PLOVA_Damaged;
     return 0;
 }
 
-// A store's schema holds its own tables and index and nothing else: a file
+// A store's schema holds its own tables and indexes and nothing else: a file
 // with triggers, views, virtual or other tables could run code of its own
-// on our writes, and is not taken for an AFU store.
-int verify_schema(sqlite3* db) {
+// on our writes, and is not taken for an AFU store. The tables of the name
+// numbers belong to format 2 only.
+int verify_schema(sqlite3* db, int format) {
     Statement s(db, "SELECT type, name, tbl_name, ifnull(sql, '') FROM sqlite_schema");
     if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
+    const bool numbers = format >= 2;
+    auto own_table = [&](const std::string& t) {
+        return t == "afu_store" || t == "afu_record" || t == "afu_values" ||
+               (numbers && (t == "afu_name_stem" || t == "afu_name_number"));
+    };
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW) {
         const std::string type = s.Text(0), name = s.Text(1), table = s.Text(2), sql = s.Text(3);
-        const bool own_table = name == "afu_store" || name == "afu_record" || name == "afu_values";
         bool allowed = false;
-        if (type == "table") allowed = own_table && sql.rfind("CREATE TABLE", 0) == 0;
+        if (type == "table") allowed = own_table(name) && sql.rfind("CREATE TABLE", 0) == 0;
         else if (type == "index")
-            allowed = (name == "afu_record_name" || name.rfind("sqlite_autoindex_afu_", 0) == 0) &&
-                      (table == "afu_store" || table == "afu_record" || table == "afu_values");
+            allowed = (name == "afu_record_name" || (numbers && name == "afu_name_number_record") ||
+                       name.rfind("sqlite_autoindex_afu_", 0) == 0) &&
+                      own_table(table);
         if (!allowed) return TML_PLOVA_NotAfuFile;
     }
     return rc == SQLITE_DONE ? 0 : StatusOfSqlite(rc);
@@ -212,12 +225,24 @@ int open_connection(const std::string& name, int flags, sqlite3** out) {
 
 int verify(sqlite3* db, const std::string& file, int* format) {
     int status = verify_store(db, format);
-    if (status == 0) status = verify_schema(db);
+    if (status == 0) status = verify_schema(db, *format);
     if (status == 0) status = verify_size(db, file);
     return status;
 }
 
 }  // namespace
+
+int StoreFormat(sqlite3* db, int* format) {
+    *format = 0;
+    Statement s(db, "SELECT value FROM afu_store WHERE key = 'format'");
+    if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
+    int rc = s.Step();
+    if (rc == SQLITE_DONE) return TML_PLOVA_Damaged;
+    if (rc != SQLITE_ROW) return StatusOfSqlite(rc);
+    if (!known_format(s.Int(0))) return TML_PLOVA_NotAfuFile;
+    *format = static_cast<int>(s.Int(0));
+    return 0;
+}
 
 int StatusOfSqlite(int rc) {
     switch (rc & 0xff) {
@@ -379,15 +404,11 @@ int OpenStore(const std::string& file, sqlite3** out) {
         sqlite3_close_v2(db);
         return status;
     }
-    SetStoreFormat(db, format);
     *out = db;
     return 0;
 }
 
-void CloseStore(sqlite3* db) {
-    SetStoreFormat(db, 0);
-    sqlite3_close_v2(db);
-}
+void CloseStore(sqlite3* db) { sqlite3_close_v2(db); }
 
 Session::~Session() {
     if (owned_) CloseStore(owned_);
@@ -513,7 +534,7 @@ std::string ExecuteSql(const std::string& file, const std::string& sql) {
     return result;
 }
 
-std::string QueryValue(const std::string& file, const std::string& sql) {
+std::string QueryText(const std::string& file, const std::string& sql) {
     sqlite3* db = nullptr;
     std::string result;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {

@@ -1,13 +1,11 @@
 // The stored form of a record's header. A store of format 1 keeps the
-// header structure's bytes as they are (5,611 bytes, most of them zero); a
+// header structure's bytes as they are (5,612 bytes, most of them zero); a
 // store of format 2 keeps them in runs: each run starts with one byte, below
 // 0x80 a run of (byte + 1) bytes copied as they are, from 0x80 a run of
 // ((byte & 0x7f) + 1) zero bytes. The blob starts with the byte 2. Every byte
 // of the structure comes back as it went in, the bytes after a text's end
 // included.
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
 
 #include "plova/testing.h"
@@ -25,35 +23,7 @@ constexpr unsigned char kZeroRun = 0x80;
 // would cost as much as it saves.
 constexpr std::size_t kShortestZeroRun = 3;
 
-struct Formats {
-    std::mutex mutex;
-    std::map<const sqlite3*, int> of;
-};
-
-Formats& formats() {
-    static auto* f = new Formats;
-    return *f;
-}
-
 }  // namespace
-
-bool IsKnownFormat(std::int64_t version) {
-    for (int known : kFormatVersions)
-        if (version == known) return true;
-    return false;
-}
-
-void SetStoreFormat(const sqlite3* db, int format) {
-    std::lock_guard lock(formats().mutex);
-    if (format) formats().of[db] = format;
-    else formats().of.erase(db);
-}
-
-int StoreFormat(const sqlite3* db) {
-    std::lock_guard lock(formats().mutex);
-    auto it = formats().of.find(db);
-    return it == formats().of.end() ? kNewFormatVersion : it->second;
-}
 
 std::string EncodeHeader(int format, const TML_plova_header_s& header) {
     const auto* in = reinterpret_cast<const unsigned char*>(&header);

@@ -91,7 +91,9 @@ int read_header(sqlite3* db, int index, TML_plova_header_s* header) {
     int rc = s.Step();
     if (rc == SQLITE_DONE) return TML_PLOVA_RecordNotFound;
     if (rc != SQLITE_ROW) return StatusOfSqlite(rc);
-    if (int status = DecodeHeader(StoreFormat(db), s.Blob(0), s.Bytes(0), header)) return status;
+    int format = 0;
+    if (int status = StoreFormat(db, &format)) return status;
+    if (int status = DecodeHeader(format, s.Blob(0), s.Bytes(0), header)) return status;
     // The store writes the header's point count as the number of values it
     // keeps: a header that says otherwise does not belong to its values.
     if (header->point_count != s.Int(1)) return TML_PLOVA_Damaged;
@@ -187,7 +189,9 @@ int insert_record(sqlite3* db, int index, const std::string& name, const std::st
         // The stored header counts the points the row holds.
         TML_plova_header_s stored = header;
         stored.point_count = count;
-        const std::string blob = EncodeHeader(StoreFormat(db), stored);
+        int format = 0;
+        if (int status = StoreFormat(db, &format)) return status;
+        const std::string blob = EncodeHeader(format, stored);
         s.BindBlob(7, blob.data(), blob.size());
         int rc = s.Step();
         if (rc != SQLITE_DONE) return StatusOfSqlite(rc);
@@ -198,15 +202,6 @@ int insert_record(sqlite3* db, int index, const std::string& name, const std::st
     s.BindBlob(2, x, static_cast<std::size_t>(count) * sizeof(float));
     s.BindBlob(3, y, static_cast<std::size_t>(count) * values_per_point(data_format) * sizeof(float));
     int rc = s.Step();
-    return rc == SQLITE_DONE ? 0 : StatusOfSqlite(rc);
-}
-
-// The names of the file's records in index order.
-int record_names(sqlite3* db, std::vector<std::string>* names) {
-    Statement s(db, "SELECT name FROM afu_record ORDER BY record_index");
-    if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
-    int rc;
-    while ((rc = s.Step()) == SQLITE_ROW) names->push_back(s.Text(0));
     return rc == SQLITE_DONE ? 0 : StatusOfSqlite(rc);
 }
 
@@ -224,13 +219,11 @@ int add_record(sqlite3* db, int stamp, TML_plova_header_s* header, const float* 
     Transaction t(db);
     if (t.BeginStatus() != SQLITE_OK) return StatusOfSqlite(t.BeginStatus());
     if (choose) {
-        std::vector<std::string> names;
-        if (int status = record_names(db, &names)) return status;
-        std::vector<const char*> pointers;
-        pointers.reserve(names.size());
-        for (const std::string& n : names) pointers.push_back(n.c_str());
-        Velk::Memory::ScopedSMArray<char> chosen(
-            choose(pointers.data(), static_cast<int>(pointers.size()), name.c_str(), user));
+        TML_AFU_file_names_s names;
+        names.db = db;
+        names.in_write = true;
+        Velk::Memory::ScopedSMArray<char> chosen(choose(&names, name.c_str(), user));
+        if (names.status) return names.status;
         if (!chosen) return TML_PLOVA_InvalidRecordName;
         name = chosen.get();
         if (name.size() >= TML_PLOVA_TEXT_SLOT_SIZE || TML_AFU_IsValidRecordName(name) != 0)
@@ -253,6 +246,7 @@ int add_record(sqlite3* db, int stamp, TML_plova_header_s* header, const float* 
     if (int status = insert_record(db, index, name, time_stamp ? *time_stamp : clock, count, data_format,
                                    even == 1 ? 1 : 0, h, x, y))
         return status;
+    if (int status = NoteNameAdded(db, index, name)) return status;
     if (int status = set_highest_index(db, index)) return status;
     if (int status = t.Commit()) return status;
     *header = h;
@@ -483,7 +477,8 @@ int TML_AFU_ReadRecords(const char* file, int* count, char*** names, int** index
         Statement s(session.Db(), "SELECT record_index, name, point_count, header FROM afu_record"
                                   " WHERE record_index BETWEEN 1 AND 2147483647 ORDER BY record_index");
         if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
-        const int format = StoreFormat(session.Db());
+        int format = 0;
+        if (int st = StoreFormat(session.Db(), &format)) return st;
         int rc;
         while ((rc = s.Step()) == SQLITE_ROW) {
             TML_plova_header_s h;
@@ -566,9 +561,11 @@ int TML_AFU_SaveRecord(const char* file, int index, int handle, int stamp, TML_p
         std::string clock = ClockTime();
         prepare_header(h, index, stamp, clock);
         h.point_count = count;
+        if (int status = NoteNameRemoved(db, index)) return status;
         if (int status = delete_rows(db, index, false)) return status;
         if (int status = insert_record(db, index, name, clock, count, data_format, even == 1 ? 1 : 0, h, x, y))
             return status;
+        if (int status = NoteNameAdded(db, index, name)) return status;
         if (int status = t.Commit()) return status;
         *header = h;
         return 0;
@@ -609,7 +606,8 @@ int TML_AFU_CopyRecord(const char* file, int index, int handle, const char* targ
         Transaction t(db);
         if (t.BeginStatus() != SQLITE_OK) return StatusOfSqlite(t.BeginStatus());
         std::string name;
-        if (int status = MakeValidUniqueName(db, h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], &name)) return status;
+        if (int status = MakeValidUniqueName(db, h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], true, &name))
+            return status;
         STR_copy(name.c_str(), TML_PLOVA_TEXT_SLOT_SIZE, h.text_slots[TML_PLOVA_SLOT_RECORD_NAME]);
         int highest = 0;
         if (int status = highest_index(db, &highest)) return status;
@@ -619,6 +617,7 @@ int TML_AFU_CopyRecord(const char* file, int index, int handle, const char* targ
         if (int status = insert_record(db, new_index, name, v.time_stamp, v.count, v.data_format, v.even, h,
                                        v.has_x ? v.x.get() : nullptr, v.y.get()))
             return status;
+        if (int status = NoteNameAdded(db, new_index, name)) return status;
         if (int status = set_highest_index(db, new_index)) return status;
         return t.Commit();
     });
@@ -637,6 +636,7 @@ int TML_AFU_DeleteRecord(const char* file, int index, int handle) {
         bool exists = false;
         if (int status = record_exists(db, index, &exists)) return status;
         if (!exists) return static_cast<int>(TML_PLOVA_RecordNotFound);
+        if (int status = NoteNameRemoved(db, index)) return status;
         if (int status = delete_rows(db, index, true)) return status;
         // The index of the deleted record is never given again.
         if (int status = set_highest_index(db, highest)) return status;
@@ -663,10 +663,14 @@ int TML_AFU_RenameRecord(const char* file, int handle, const char* name, int ind
         WriteLegacyWords(h);
         Statement s(db, "UPDATE afu_record SET name = ?1, header = ?2 WHERE record_index = ?3");
         if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
-        const std::string blob = EncodeHeader(StoreFormat(db), h);
+        int format = 0;
+        if (int status = StoreFormat(db, &format)) return status;
+        const std::string blob = EncodeHeader(format, h);
         s.Bind(1, std::string(name)).BindBlob(2, blob.data(), blob.size()).Bind(3, index);
         int rc = s.Step();
         if (rc != SQLITE_DONE) return StatusOfSqlite(rc);
+        if (int status = NoteNameRemoved(db, index)) return status;
+        if (int status = NoteNameAdded(db, index, name)) return status;
         return t.Commit();
     });
 }

@@ -1,8 +1,8 @@
 // Test interface of the AFU store. Test programs and host programs only;
 // libtmlutil never includes it.
 #pragma once
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 struct TML_plova_header_s;
@@ -24,13 +24,13 @@ int OpenConnectionCount();
 // error text when the file cannot be opened.
 std::string IntegrityCheck(const std::string& file);
 
+// The first column of the first row of a query on a database file, as text
+// ("" when there is no row), or "error: " and the error text.
+std::string QueryText(const std::string& file, const std::string& sql);
+
 // Runs SQL statements on a database file (created when missing), for tests
 // that need files which are not AFU stores; "" when they ran, else the error.
 std::string ExecuteSql(const std::string& file, const std::string& sql);
-
-// The first column of the first row of an SQL query on a database file, as
-// text ("" when there is none; the error text after "error: " when it fails).
-std::string QueryValue(const std::string& file, const std::string& sql);
 
 // A record header as a store of the format (1 or 2) keeps it, and back; the
 // decoding gives TML_PLOVA_Damaged for a blob that is not one header.
