@@ -3,11 +3,12 @@
 // source read), each against a copy of the same bytes into new arrays, timed
 // in pairs in the same run. Prints per path and record layout:
 //   ratio_to_copy       median over the pairs of read time / (allocate the
-//                       arrays the caller receives + memcpy the values in)
+//                       arrays the caller receives + memcpy the values in;
+//                       the goal is at most 2)
 //   ratio_to_warm_copy  the same against a memcpy into arrays already touched
 //   peak_to_values      the most heap the read held at once (every malloc of
 //                       the process counted, SQLite's included) over the
-//                       bytes of the arrays it hands back
+//                       bytes of the arrays it hands back (goal: at most 1.2)
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -273,6 +274,10 @@ void register_all() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every large array is a new mapping, for the reads and the copies alike:
+    // otherwise the heap's adaptive threshold lets whichever ran first leave
+    // touched memory to the other, and the pairs measure the heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     register_all();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
