@@ -63,8 +63,15 @@ int read_int_pragma(sqlite3* db, const char* sql, int* value) {
     return 0;
 }
 
-// Checks that an open database is an AFU store of a known format.
-int verify_store(sqlite3* db) {
+bool known_format(std::int64_t format) {
+    for (int known : kFormatVersions)
+        if (format == known) return true;
+    return false;
+}
+
+// Checks that an open database is an AFU store of a known format; *format
+// receives its version.
+int verify_store(sqlite3* db, int* format) {
     int id = 0;
     if (int st = read_int_pragma(db, "PRAGMA application_id", &id)) return st;
     if (id != kApplicationId) return TML_PLOVA_NotAfuFile;
@@ -72,27 +79,35 @@ int verify_store(sqlite3* db) {
     if (s.PrepareStatus() != SQLITE_OK) return TML_PLOVA_Damaged;  // an AFU store without its tables
     int rc = s.Step();
     if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? TML_PLOVA_Damaged : StatusOfSqlite(rc);
-    if (s.Int(0) != kFormatVersion) return TML_PLOVA_NotAfuFile;
-    Statement r(db, "SELECT 1 FROM afu_record, afu_values LIMIT 0");
+    if (!known_format(s.Int(0))) return TML_PLOVA_NotAfuFile;
+    *format = static_cast<int>(s.Int(0));
+    Statement r(db, *format >= 2 ? "SELECT 1 FROM afu_record, afu_values, afu_name_stem, afu_name_number LIMIT 0"
+                                 : "SELECT 1 FROM afu_record, afu_values LIMIT 0");
     if (r.PrepareStatus() != SQLITE_OK) return TML_PLOVA_Damaged;
     return 0;
 }
 
-// A store's schema holds its own tables and index and nothing else: a file
+// A store's schema holds its own tables and indexes and nothing else: a file
 // with triggers, views, virtual or other tables could run code of its own
-// on our writes, and is not taken for an AFU store.
-int verify_schema(sqlite3* db) {
+// on our writes, and is not taken for an AFU store. The tables of the name
+// numbers belong to format 2 only.
+int verify_schema(sqlite3* db, int format) {
     Statement s(db, "SELECT type, name, tbl_name, ifnull(sql, '') FROM sqlite_schema");
     if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
+    const bool numbers = format >= 2;
+    auto own_table = [&](const std::string& t) {
+        return t == "afu_store" || t == "afu_record" || t == "afu_values" ||
+               (numbers && (t == "afu_name_stem" || t == "afu_name_number"));
+    };
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW) {
         const std::string type = s.Text(0), name = s.Text(1), table = s.Text(2), sql = s.Text(3);
-        const bool own_table = name == "afu_store" || name == "afu_record" || name == "afu_values";
         bool allowed = false;
-        if (type == "table") allowed = own_table && sql.rfind("CREATE TABLE", 0) == 0;
+        if (type == "table") allowed = own_table(name) && sql.rfind("CREATE TABLE", 0) == 0;
         else if (type == "index")
-            allowed = (name == "afu_record_name" || name.rfind("sqlite_autoindex_afu_", 0) == 0) &&
-                      (table == "afu_store" || table == "afu_record" || table == "afu_values");
+            allowed = (name == "afu_record_name" || (numbers && name == "afu_name_number_record") ||
+                       name.rfind("sqlite_autoindex_afu_", 0) == 0) &&
+                      own_table(table);
         if (!allowed) return TML_PLOVA_NotAfuFile;
     }
     return rc == SQLITE_DONE ? 0 : StatusOfSqlite(rc);
@@ -116,6 +131,18 @@ int verify_size(sqlite3* db, const std::string& file) {
 }
 
 }  // namespace
+
+int StoreFormat(sqlite3* db, int* format) {
+    *format = 0;
+    Statement s(db, "SELECT value FROM afu_store WHERE key = 'format'");
+    if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
+    int rc = s.Step();
+    if (rc == SQLITE_DONE) return TML_PLOVA_Damaged;
+    if (rc != SQLITE_ROW) return StatusOfSqlite(rc);
+    if (!known_format(s.Int(0))) return TML_PLOVA_NotAfuFile;
+    *format = static_cast<int>(s.Int(0));
+    return 0;
+}
 
 int StatusOfSqlite(int rc) {
     switch (rc & 0xff) {
@@ -262,8 +289,9 @@ int OpenStore(const std::string& file, sqlite3** out) {
     // run functions with side effects or write the schema directly.
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    int status = verify_store(db);
-    if (status == 0) status = verify_schema(db);
+    int format = 0;
+    int status = verify_store(db, &format);
+    if (status == 0) status = verify_schema(db, format);
     if (status == 0) status = verify_size(db, file);
     if (status) {
         sqlite3_close_v2(db);
@@ -394,6 +422,21 @@ std::string ExecuteSql(const std::string& file, const std::string& sql) {
         char* err = nullptr;
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) result = err ? err : "failed";
         sqlite3_free(err);
+    }
+    sqlite3_close_v2(db);
+    return result;
+}
+
+std::string QueryText(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string result;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        result = std::string("error: ") + (db ? sqlite3_errmsg(db) : "cannot open");
+    } else {
+        Statement s(db, sql.c_str());
+        const int rc = s.Step();
+        if (rc == SQLITE_ROW) result = s.Text(0);
+        else if (rc != SQLITE_DONE) result = std::string("error: ") + sqlite3_errmsg(db);
     }
     sqlite3_close_v2(db);
     return result;

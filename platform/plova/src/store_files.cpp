@@ -21,13 +21,23 @@ namespace {
 // The tables of an AFU store. One row per record in afu_record; its values
 // apart in afu_values, so that renaming or listing never touches them.
 // afu_store holds the format version and the highest index ever given.
+// afu_name_stem lists the stems of record names whose numbers the store
+// keeps; afu_name_number holds, for each such stem, the number that follows
+// it in each record name that has one (kind 1: what atoi reads of the rest;
+// kind 2: the rest when it is all digits), so that the largest is one index
+// step away (see store_name_numbers.cpp).
 const char* const kSchema =
     "CREATE TABLE afu_store(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
-    "INSERT INTO afu_store(key, value) VALUES('format', 1), ('highest_index', 0);"
+    "INSERT INTO afu_store(key, value) VALUES('format', 2), ('highest_index', 0);"
     "CREATE TABLE afu_record(record_index INTEGER PRIMARY KEY, name TEXT NOT NULL, time_stamp TEXT NOT NULL,"
     " point_count INTEGER NOT NULL, data_format INTEGER NOT NULL, even INTEGER NOT NULL, header BLOB NOT NULL);"
     "CREATE INDEX afu_record_name ON afu_record(name, record_index);"
-    "CREATE TABLE afu_values(record_index INTEGER PRIMARY KEY, x BLOB, y BLOB NOT NULL);";
+    "CREATE TABLE afu_values(record_index INTEGER PRIMARY KEY, x BLOB, y BLOB NOT NULL);"
+    "CREATE TABLE afu_name_stem(stem TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE afu_name_number(kind INTEGER NOT NULL, stem TEXT NOT NULL, number INTEGER NOT NULL,"
+    " record_index INTEGER NOT NULL, PRIMARY KEY(kind, stem, number, record_index)) WITHOUT ROWID;"
+    "CREATE INDEX afu_name_number_record ON afu_name_number(record_index);";
+static_assert(kNewFormatVersion == 2, "the schema above is that of format 2");
 
 // Writes the tables into a new or empty database file, in one transaction.
 int write_schema(const std::string& path) {

@@ -12,8 +12,16 @@ namespace plova::detail {
 
 // Marks an SQLite database as an AFU store ("AFUS").
 constexpr int kApplicationId = 0x41465553;
-// Version of the tables below.
-constexpr int kFormatVersion = 1;
+// Versions of the tables an AFU store may have (afu_store key 'format'):
+// 1 the record tables alone; 2 adds the numbers that follow the stems of
+// record names (afu_name_stem, afu_name_number), kept in step with every
+// write. New files are written in the latest; a file keeps its version.
+constexpr int kFormatVersions[] = {1, 2};
+constexpr int kNewFormatVersion = 2;
+
+// The format version of the open store at `db` (one of kFormatVersions,
+// checked at open).
+int StoreFormat(sqlite3* db, int* format);
 
 // A store status for an SQLite result code.
 int StatusOfSqlite(int rc);

@@ -21,6 +21,10 @@ int OpenConnectionCount();
 // error text when the file cannot be opened.
 std::string IntegrityCheck(const std::string& file);
 
+// The first column of the first row of a query on a database file, as text
+// ("" when there is no row), or "error: " and the error text.
+std::string QueryText(const std::string& file, const std::string& sql);
+
 // Runs SQL statements on a database file (created when missing), for tests
 // that need files which are not AFU stores; "" when they ran, else the error.
 std::string ExecuteSql(const std::string& file, const std::string& sql);
