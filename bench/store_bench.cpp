@@ -175,14 +175,6 @@ BENCHMARK(BM_AddRecordToTenThousand)->Unit(benchmark::kMicrosecond);
 // append form makes them (the unique name chosen inside each add's write
 // transaction): by one process, and by 4 processes of 1,000 each at once.
 // Reports both times and their ratio.
-char* next_unique_name(const char* const* names, int count, const char* wanted, void*) {
-    TML_AFU_name_list list;
-    for (int k = 0; k < count; ++k) list.emplace_back(names[k]);
-    char* unique = nullptr;
-    TML_AFU_ask_unique_record_name(list, wanted, true, &unique);
-    return unique;
-}
-
 double append_seconds(int processes, int per_process) {
     const std::string f = bench_dir() + "/appends-" + std::to_string(processes) + ".afu";
     fs::remove(f);
@@ -198,7 +190,7 @@ double append_seconds(int processes, int per_process) {
                 TML_plova_header_s h = header("acc");
                 const auto began = std::chrono::steady_clock::now();
                 const int status = TML_AFU_AddRecordUnderChosenName(f.c_str(), -1, 1, &h, v, v, 16, 0, 0,
-                                                                    &next_unique_name, nullptr);
+                                                                    &TML_AFU_choose_unique_record_name, nullptr);
                 if (status != 0) {
                     if (!failed)
                         std::fprintf(stderr, "append %d of process %d: status %d after %.1f s\n", i, p, status,

@@ -117,8 +117,39 @@ bool PathTooLong(const std::string& file);
 // Whether a record other than `except_index` has the name; *taken the answer.
 int IsNameTaken(sqlite3* db, const std::string& name, int except_index, bool* taken);
 // A valid name for a new record of the file, made from `wanted` as
-// TML_AFU_AskValidRecordName describes.
-int MakeValidUniqueName(sqlite3* db, const std::string& wanted, std::string* out);
+// TML_AFU_AskValidRecordName describes. `in_write`: the call runs inside a
+// write transaction, which may then start following the stem it asks for.
+int MakeValidUniqueName(sqlite3* db, const std::string& wanted, bool in_write, std::string* out);
+
+// How a name's rest after a stem is read as a number (store_name_numbers.cpp).
+enum class NumberRule {
+    Atoi = 1,    // what atoi reads of the rest, held within [INT_MIN, INT_MAX - 1]
+    Digits = 2,  // the rest when it is digits only, held at 10^18
+};
+// The number of `name` after `stem`: false when the name does not start
+// with the stem, is not longer, or its number is not above 0.
+bool NumberAfterStem(NumberRule rule, const std::string& name, const std::string& stem, std::int64_t* number);
+// The name without its trailing digits.
+std::string StemOf(const std::string& name);
+// The largest number after `stem` in the file's names under `rule`, 0 when
+// none is above 0. `in_write` as for MakeValidUniqueName.
+int LargestNumberAfter(sqlite3* db, NumberRule rule, const std::string& stem, bool in_write, std::int64_t* largest);
+// Keep the name numbers of a format-2 file in step, inside the write's
+// transaction: after record `index` got `name` (add, copy, save, rename),
+// and before its name goes (delete, save, rename). Format 1: nothing.
+int NoteNameAdded(sqlite3* db, int index, const std::string& name);
+int NoteNameRemoved(sqlite3* db, int index);
+
+}  // namespace plova::detail
+
+// What a name chooser asks through (TML_AFU_file_names_s of plova.h).
+struct TML_AFU_file_names_s {
+    sqlite3* db = nullptr;
+    bool in_write = false;
+    int status = 0;  // the first question that failed
+};
+
+namespace plova::detail {
 
 // Closes every connection the store keeps.
 void ReleaseAll();

@@ -1,67 +1,13 @@
 // Record names of the AFU store: the naming rules, lookups by name and the
 // making of valid names that are not yet in a file.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "kestra/memory.h"
 #include "store_internal.h"
 
 namespace plova::detail {
-
-namespace {
-
-// The smallest text above every text that starts with `prefix`, or "" when
-// there is none (a prefix of 0xff bytes only).
-std::string prefix_upper_bound(std::string prefix) {
-    while (!prefix.empty()) {
-        unsigned char last = static_cast<unsigned char>(prefix.back());
-        if (last < 0xff) {
-            prefix.back() = static_cast<char>(last + 1);
-            return prefix;
-        }
-        prefix.pop_back();
-    }
-    return prefix;
-}
-
-bool all_digits(const std::string& s, std::size_t from) {
-    if (from >= s.size()) return false;
-    for (std::size_t i = from; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    return true;
-}
-
-// The number of a digit run, held at 10^18 so that adding one never overflows.
-std::uint64_t digit_value(const std::string& s, std::size_t from) {
-    constexpr std::uint64_t kCap = 1000000000000000000ULL;
-    std::uint64_t v = 0;
-    for (std::size_t i = from; i < s.size(); ++i) {
-        v = v * 10 + static_cast<std::uint64_t>(s[i] - '0');
-        if (v >= kCap) return kCap;
-    }
-    return v;
-}
-
-// The largest number that follows `stem` in the file's names (0 if none).
-int largest_number_after(sqlite3* db, const std::string& stem, std::uint64_t* largest) {
-    *largest = 0;
-    std::string upper = prefix_upper_bound(stem);
-    const char* sql = upper.empty() ? "SELECT name FROM afu_record WHERE name >= ?1"
-                                    : "SELECT name FROM afu_record WHERE name >= ?1 AND name < ?2";
-    Statement s(db, sql);
-    if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
-    s.Bind(1, stem);
-    if (!upper.empty()) s.Bind(2, upper);
-    int rc;
-    while ((rc = s.Step()) == SQLITE_ROW) {
-        std::string name = s.Text(0);
-        if (name.compare(0, stem.size(), stem) == 0 && all_digits(name, stem.size()))
-            *largest = std::max(*largest, digit_value(name, stem.size()));
-    }
-    return rc == SQLITE_DONE ? 0 : StatusOfSqlite(rc);
-}
-
-}  // namespace
 
 int IsNameTaken(sqlite3* db, const std::string& name, int except_index, bool* taken) {
     *taken = false;
@@ -74,7 +20,7 @@ int IsNameTaken(sqlite3* db, const std::string& name, int except_index, bool* ta
     return 0;
 }
 
-int MakeValidUniqueName(sqlite3* db, const std::string& wanted, std::string* out) {
+int MakeValidUniqueName(sqlite3* db, const std::string& wanted, bool in_write, std::string* out) {
     Velk::UString text(wanted);
     std::string name;
     for (std::size_t i = 0, n = text.length(); i < n; ++i) {
@@ -90,14 +36,12 @@ int MakeValidUniqueName(sqlite3* db, const std::string& wanted, std::string* out
         *out = name;
         return 0;
     }
-    std::size_t end = name.size();
-    while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
-    std::string stem = name.substr(0, end);
+    std::string stem = StemOf(name);
     // Each round either finds a free name or learns a larger number, so a
     // few rounds always suffice; the bound only guards against a broken file.
     for (int round = 0; round < 64; ++round) {
-        std::uint64_t largest = 0;
-        if (int status = largest_number_after(db, stem, &largest)) return status;
+        std::int64_t largest = 0;
+        if (int status = LargestNumberAfter(db, NumberRule::Digits, stem, in_write, &largest)) return status;
         std::string number = std::to_string(largest + 1);
         if (stem.size() + number.size() > static_cast<std::size_t>(TML_PLOVA_RECORD_NAME_CHARS)) {
             stem.resize(TML_PLOVA_RECORD_NAME_CHARS - number.size());
@@ -112,6 +56,26 @@ int MakeValidUniqueName(sqlite3* db, const std::string& wanted, std::string* out
     }
     return TML_PLOVA_NameExists;
 }
+
+namespace {
+
+// Runs a question of a name chooser; the first that fails is kept for the
+// call that runs the chooser.
+template <class F>
+int ask_names(TML_AFU_file_names_s* names, F&& body) {
+    int status;
+    try {
+        status = body();
+    } catch (const std::bad_alloc&) {
+        status = TML_PLOVA_NoMemory;
+    } catch (const std::exception&) {
+        status = TML_PLOVA_IoError;
+    }
+    if (status && !names->status) names->status = status;
+    return status;
+}
+
+}  // namespace
 
 }  // namespace plova::detail
 
@@ -139,9 +103,47 @@ int TML_AFU_AskValidRecordName(const char* file, int handle, const char* name, c
         Session session;
         if (int status = session.Open(file, handle, false)) return status;
         std::string result;
-        if (int status = MakeValidUniqueName(session.Db(), name, &result)) return status;
+        if (int status = MakeValidUniqueName(session.Db(), name, false, &result)) return status;
         *valid = SM_string_copy(result.c_str());
         if (changed) *changed = result != name;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return TML_PLOVA_NoMemory;
+    } catch (const std::exception&) {
+        return TML_PLOVA_IoError;
+    }
+}
+
+int TML_AFU_FileNamesHave(TML_AFU_file_names_s* names, const char* name, bool* taken) {
+    if (taken) *taken = false;
+    if (!names || !name || !taken) return TML_PLOVA_NoFileName;
+    return ask_names(names, [&] { return IsNameTaken(names->db, name, 0, taken); });
+}
+
+int TML_AFU_FileNamesLargestNumber(TML_AFU_file_names_s* names, const char* stem, int* largest) {
+    if (largest) *largest = 0;
+    if (!names || !stem || !largest) return TML_PLOVA_NoFileName;
+    return ask_names(names, [&] {
+        std::int64_t value = 0;
+        if (int status = LargestNumberAfter(names->db, NumberRule::Atoi, stem, names->in_write, &value))
+            return status;
+        *largest = static_cast<int>(value);
+        return 0;
+    });
+}
+
+int TML_AFU_ChooseRecordName(const char* file, int handle, const char* wanted, TML_AFU_choose_name_f choose,
+                             void* user, char** chosen) {
+    if (chosen) *chosen = nullptr;
+    if (!wanted || !choose || !chosen) return TML_PLOVA_NoFileName;
+    try {
+        Session session;
+        if (int status = session.Open(file, handle, false)) return status;
+        TML_AFU_file_names_s names;
+        names.db = session.Db();
+        Velk::Memory::ScopedSMArray<char> choice(choose(&names, wanted, user));
+        if (names.status) return names.status;
+        *chosen = choice.release();
         return 0;
     } catch (const std::bad_alloc&) {
         return TML_PLOVA_NoMemory;

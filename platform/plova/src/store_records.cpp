@@ -383,15 +383,6 @@ int insert_record(sqlite3* db, int index, const std::string& name, const std::st
     return rc == SQLITE_DONE ? 0 : StatusOfSqlite(rc);
 }
 
-// The names of the file's records in index order.
-int record_names(sqlite3* db, std::vector<std::string>* names) {
-    Statement s(db, "SELECT name FROM afu_record ORDER BY record_index");
-    if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
-    int rc;
-    while ((rc = s.Step()) == SQLITE_ROW) names->push_back(s.Text(0));
-    return rc == SQLITE_DONE ? 0 : StatusOfSqlite(rc);
-}
-
 // With `choose`, the name is chosen inside the write transaction from the
 // names the file holds then (and checked).
 int add_record(sqlite3* db, int stamp, TML_plova_header_s* header, const float* x, const float* y, int count,
@@ -406,13 +397,11 @@ int add_record(sqlite3* db, int stamp, TML_plova_header_s* header, const float* 
     Transaction t(db);
     if (t.BeginStatus() != SQLITE_OK) return StatusOfSqlite(t.BeginStatus());
     if (choose) {
-        std::vector<std::string> names;
-        if (int status = record_names(db, &names)) return status;
-        std::vector<const char*> pointers;
-        pointers.reserve(names.size());
-        for (const std::string& n : names) pointers.push_back(n.c_str());
-        Velk::Memory::ScopedSMArray<char> chosen(
-            choose(pointers.data(), static_cast<int>(pointers.size()), name.c_str(), user));
+        TML_AFU_file_names_s names;
+        names.db = db;
+        names.in_write = true;
+        Velk::Memory::ScopedSMArray<char> chosen(choose(&names, name.c_str(), user));
+        if (names.status) return names.status;
         if (!chosen) return TML_PLOVA_InvalidRecordName;
         name = chosen.get();
         if (name.size() >= TML_PLOVA_TEXT_SLOT_SIZE || TML_AFU_IsValidRecordName(name) != 0)
@@ -435,6 +424,7 @@ int add_record(sqlite3* db, int stamp, TML_plova_header_s* header, const float* 
     if (int status = insert_record(db, index, name, time_stamp ? *time_stamp : clock, count, data_format,
                                    even == 1 ? 1 : 0, h, x, y))
         return status;
+    if (int status = NoteNameAdded(db, index, name)) return status;
     if (int status = set_highest_index(db, index)) return status;
     if (int status = t.Commit()) return status;
     *header = h;
@@ -792,9 +782,11 @@ int TML_AFU_SaveRecord(const char* file, int index, int handle, int stamp, TML_p
         std::string clock = ClockTime();
         prepare_header(h, index, stamp, clock);
         h.point_count = count;
+        if (int status = NoteNameRemoved(db, index)) return status;
         if (int status = delete_rows(db, index, false)) return status;
         if (int status = insert_record(db, index, name, clock, count, data_format, even == 1 ? 1 : 0, h, x, y))
             return status;
+        if (int status = NoteNameAdded(db, index, name)) return status;
         if (int status = t.Commit()) return status;
         *header = h;
         return 0;
@@ -837,7 +829,8 @@ int TML_AFU_CopyRecord(const char* file, int index, int handle, const char* targ
         Transaction t(db);
         if (t.BeginStatus() != SQLITE_OK) return StatusOfSqlite(t.BeginStatus());
         std::string name;
-        if (int status = MakeValidUniqueName(db, h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], &name)) return status;
+        if (int status = MakeValidUniqueName(db, h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], true, &name))
+            return status;
         STR_copy(name.c_str(), TML_PLOVA_TEXT_SLOT_SIZE, h.text_slots[TML_PLOVA_SLOT_RECORD_NAME]);
         int highest = 0;
         if (int status = highest_index(db, &highest)) return status;
@@ -847,6 +840,7 @@ int TML_AFU_CopyRecord(const char* file, int index, int handle, const char* targ
         if (int status = insert_record(db, new_index, name, v.time_stamp, v.count, v.data_format, v.even, h,
                                        v.has_x ? v.x.get() : nullptr, v.y.get()))
             return status;
+        if (int status = NoteNameAdded(db, new_index, name)) return status;
         if (int status = set_highest_index(db, new_index)) return status;
         return t.Commit();
     });
@@ -865,6 +859,7 @@ int TML_AFU_DeleteRecord(const char* file, int index, int handle) {
         bool exists = false;
         if (int status = record_exists(db, index, &exists)) return status;
         if (!exists) return static_cast<int>(TML_PLOVA_RecordNotFound);
+        if (int status = NoteNameRemoved(db, index)) return status;
         if (int status = delete_rows(db, index, true)) return status;
         // The index of the deleted record is never given again.
         if (int status = set_highest_index(db, highest)) return status;
@@ -894,6 +889,8 @@ int TML_AFU_RenameRecord(const char* file, int handle, const char* name, int ind
         s.Bind(1, std::string(name)).BindBlob(2, &h, sizeof h).Bind(3, index);
         int rc = s.Step();
         if (rc != SQLITE_DONE) return StatusOfSqlite(rc);
+        if (int status = NoteNameRemoved(db, index)) return status;
+        if (int status = NoteNameAdded(db, index, name)) return status;
         return t.Commit();
     });
 }

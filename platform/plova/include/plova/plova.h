@@ -147,18 +147,34 @@ int TML_AFU_ReadRecords(const char* file, int* count, char*** names, int** index
 // index word and the first older-format integer word are the new index).
 int TML_AFU_AddRecord(const char* file, int handle, int stamp, TML_plova_header_s* header, const float* x,
                       const float* y, int count, int even, int data_format, bool check_name);
-// Chooses the name of a record added by TML_AFU_AddRecordUnderChosenName:
-// gets the names of the file's records (in index order) and the name the
-// header holds, and gives the name to add under as a new string (SM_alloc),
-// or null for none (the add then fails with 3803504).
-typedef char* (*TML_AFU_choose_name_f)(const char* const* names, int count, const char* wanted, void* user);
+// The names of a file as a name chooser may ask about them (below). Each
+// question costs a few index look-ups, however many records the file holds.
+typedef struct TML_AFU_file_names_s TML_AFU_file_names_s;
+// Whether a record of the file has the name: 0 or a store code.
+int TML_AFU_FileNamesHave(TML_AFU_file_names_s* names, const char* name, bool* taken);
+// The largest number that follows `stem` in the file's names: over every
+// name that starts with the stem and is longer, what atoi reads of the rest
+// (blanks, a sign, digits), held within [INT_MIN, INT_MAX - 1]; *largest is
+// 0 when no such number is above 0. 0 or a store code.
+int TML_AFU_FileNamesLargestNumber(TML_AFU_file_names_s* names, const char* stem, int* largest);
+// Chooses the name of a record: gets the names of the file and the name
+// wanted, and gives the name to use as a new string (SM_alloc), or null for
+// none. A question about the names that failed makes the call that runs the
+// chooser fail with its code.
+typedef char* (*TML_AFU_choose_name_f)(TML_AFU_file_names_s* names, const char* wanted, void* user);
 // TML_AFU_AddRecord with the name checked, under a name that `choose` makes
 // from the names the file holds inside the add's write transaction: writers
 // of one file that add at the same time each get a name that no other record
-// has. The header's name slot receives the chosen name.
+// has. The header's name slot receives the chosen name; a null choice fails
+// with 3803504.
 int TML_AFU_AddRecordUnderChosenName(const char* file, int handle, int stamp, TML_plova_header_s* header,
                                      const float* x, const float* y, int count, int even, int data_format,
                                      TML_AFU_choose_name_f choose, void* user);
+// The name `choose` makes from the names the file holds now (outside any
+// write: another writer may take it before it is used). *chosen gets the
+// choice (SM_free), possibly null.
+int TML_AFU_ChooseRecordName(const char* file, int handle, const char* wanted, TML_AFU_choose_name_f choose,
+                             void* user, char** chosen);
 // Replaces the header and values of the record at `index` (the arguments as
 // for TML_AFU_AddRecord; with check_name the name may not be another
 // record's).

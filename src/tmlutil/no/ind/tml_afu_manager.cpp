@@ -160,49 +160,39 @@ int edit(int index, const TML_AFU_table_func_s& working, int function_type, bool
     return 0;
 }
 
-// The unique-name rule of the library over the names a store holds (the
-// store calls it inside its write transaction).
-char* choose_unique_name(const char* const* names, int count, const char* wanted, void*) {
-    TML_AFU_name_list list;
-    for (int k = 0; k < count; ++k) list.emplace_back(names[k]);
-    char* unique = nullptr;
-    TML_AFU_ask_unique_record_name(list, wanted, true, &unique);
-    return unique;
-}
-
 // The part of create records that writes: the caller has checked the
-// arguments and made sure the file exists.
+// arguments and made sure the file exists. Names are asked of the store one
+// at a time (a few index look-ups each), never by listing the file.
 int write_records(const char* file, int handle, bool append, int count, TML_AFU_record_data_s* records) {
-    int index_count = 0, highest = 0;
-    int* indexes = nullptr;
-    TML_AFU_GetRecordIndexes(file, handle, &index_count, &indexes, &highest);
-    ScopedSMArray<int> owned_indexes(indexes);
-    TML_AFU_name_list names;
-    TML_AFU_ask_record_names(file, handle, names);
-    // The index of each name of the list (the list follows the indexes).
-    std::vector<int> name_index(indexes, indexes + (indexes ? index_count : 0));
-    name_index.resize(names.size(), 0);
+    int highest = 0;
+    TML_AFU_GetHighestIndexOfAllRecords(file, handle, &highest);
 
     for (int i = 0; i < count; ++i) {
         TML_AFU_record_data_s& r = records[i];
         const std::string wanted = field_text(r.header.record_name);
         char* unique = nullptr;
-        TML_AFU_ask_unique_record_name(names, field_text(r.header.record_name).c_str(), append, &unique);
+        // With append, the name the add will most likely get, for the checks
+        // of the header (the add chooses it again inside its transaction); a
+        // file that cannot be asked leaves the name as if it held none, and
+        // the add reports why.
+        if (!append || TML_AFU_ChooseRecordName(file, handle, wanted.c_str(), &TML_AFU_choose_unique_record_name,
+                                                nullptr, &unique) != 0) {
+            SM_free(unique);
+            unique = nullptr;
+            TML_AFU_ask_unique_record_name(TML_AFU_name_list(), wanted.c_str(), append, &unique);
+        }
         ScopedSMArray<char> owned_unique(unique);
         STR_copy_nchars(unique ? unique : "", TML_AFU_RECORD_NAME_SIZE, TML_PLOVA_RECORD_NAME_CHARS,
                         r.header.record_name);
         const std::string name = field_text(r.header.record_name);
 
-        // Without append the record replaces the file's record of its name;
-        // a name that no record of the file has is appended.
+        // Without append the record replaces the file's record of its name
+        // (the lowest index of that name); a name that no record of the file
+        // has is appended.
         int target = 0;
         if (!append) {
-            for (std::size_t k = 0; k < names.size(); ++k) {
-                if (names[k] == name.c_str()) {
-                    target = name_index[k];
-                    break;
-                }
-            }
+            int lookup = 0, found = 0;
+            if (TML_AFU_AskRecordExisted(file, handle, name.c_str(), &lookup, &found)) target = found;
         }
 
         TML_plova_header_s header;
@@ -221,8 +211,8 @@ int write_records(const char* file, int handle, bool append, int count, TML_AFU_
             // cannot take it in between.
             std::strncpy(header.text_slots[TML_PLOVA_SLOT_RECORD_NAME], wanted.c_str(), TML_PLOVA_TEXT_SLOT_SIZE - 1);
             if (int status = TML_AFU_AddRecordUnderChosenName(file, handle, 1, &header, r.data_points.x,
-                                                              values.values, n, even_flag(r),
-                                                              r.ordinate.data_format, &choose_unique_name, nullptr))
+                                                              values.values, n, even_flag(r), r.ordinate.data_format,
+                                                              &TML_AFU_choose_unique_record_name, nullptr))
                 return status;
             STR_copy_nchars(header.text_slots[TML_PLOVA_SLOT_RECORD_NAME], TML_AFU_RECORD_NAME_SIZE,
                             TML_PLOVA_RECORD_NAME_CHARS, r.header.record_name);
@@ -232,9 +222,6 @@ int write_records(const char* file, int handle, bool append, int count, TML_AFU_
             if (int status = TML_AFU_AddRecord(file, handle, 1, &header, r.data_points.x, values.values, n,
                                                even_flag(r), r.ordinate.data_format, true))
                 return status;
-            // Later records of the call are unique against this one too.
-            names.emplace_back(name.c_str());
-            name_index.push_back(header.record_index);
         }
     }
     return 0;

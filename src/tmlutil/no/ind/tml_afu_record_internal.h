@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kestra/memory.h"
+#include "plova/plova.h"
 #include "tmlutil/tml_afu_record.h"
 
 // A list of record names.
@@ -22,3 +23,9 @@ int TML_AFU_ask_record_names(const char* afu_file, int handle, TML_AFU_name_list
 // string; the result tells whether it differs from `name` (false and nothing
 // for a null result pointer).
 bool TML_AFU_ask_unique_record_name(const TML_AFU_name_list& names, const char* name, bool append, char** result);
+
+// TML_AFU_ask_unique_record_name with append, over the names of a file as
+// the store answers questions about them (a TML_AFU_choose_name_f): the same
+// name as the rule gives over the list of every name of the file, for a few
+// index look-ups. Null when a question failed (the store then reports it).
+char* TML_AFU_choose_unique_record_name(TML_AFU_file_names_s* names, const char* wanted, void* user);

@@ -41,20 +41,25 @@ int TML_AFU_ask_record_names(const char* afu_file, int handle, TML_AFU_name_list
     return status;
 }
 
-bool TML_AFU_ask_unique_record_name(const TML_AFU_name_list& names, const char* name, bool append, char** result) {
-    if (!result) return false;
+namespace {
+
+// The unique-name rule over the names of a file, asked through `taken`
+// (whether a name is in the file) and `largest` (the largest number that
+// follows a stem, as TML_AFU_FileNamesLargestNumber gives it); each gives
+// false when it could not answer, and so does the rule.
+template <class Taken, class Largest>
+bool unique_name(const char* name, bool append, Taken&& taken, Largest&& largest, char** result, bool* changed) {
     Velk::Memory::ScopedSMArray<char> stripped_owned(TMLUTIL_strip_spaces(name));
     std::string stripped = stripped_owned ? stripped_owned.get() : "";
-    bool changed;
     if (stripped.empty()) {
         stripped = "record";
-        changed = true;
+        *changed = true;
     } else {
-        changed = stripped != (name ? name : "");
+        *changed = stripped != (name ? name : "");
     }
     if (!append) {
         *result = SM_string_copy(stripped.c_str());
-        return changed;
+        return true;
     }
     // A stored name holds at most 80 characters: cut before anything else, so
     // that the cut cannot make the name equal to a taken one.
@@ -62,14 +67,13 @@ bool TML_AFU_ask_unique_record_name(const TML_AFU_name_list& names, const char* 
         Velk::Memory::ScopedSMArray<char> cut(SM_string_copy(stripped.c_str()));
         STR_terminate_chars(cut.get(), TML_PLOVA_RECORD_NAME_CHARS);
         stripped = cut.get();
-        changed = true;
+        *changed = true;
     }
-    bool taken = false;
-    for (const auto& other : names)
-        if (other == stripped.c_str()) taken = true;
-    if (!taken) {
+    bool is_taken = false;
+    if (!taken(stripped, &is_taken)) return false;
+    if (!is_taken) {
         *result = SM_string_copy(stripped.c_str());
-        return changed;
+        return true;
     }
     Velk::Memory::ScopedSMArray<char> stem_owned(TMLUTIL_ask_former_trunc_str(stripped.c_str()));
     std::string stem = stem_owned ? stem_owned.get() : "";
@@ -77,15 +81,9 @@ bool TML_AFU_ask_unique_record_name(const TML_AFU_name_list& names, const char* 
     // too long for the number is cut and the numbers are counted again for
     // the shorter stem (a name cut after numbering would not be unique).
     for (;;) {
-        int largest = 0;
-        for (const auto& other : names) {
-            if (other.find(stem.c_str()) == Velk::Memory::SMString::npos) continue;
-            Velk::Memory::ScopedSMArray<char> rest(TMLUTIL_ask_latter_trunc_str(other.c_str(), stem.c_str()));
-            if (!rest) continue;
-            int number = tml::ClampedAtoi(rest.get());
-            if (number > largest) largest = number;
-        }
-        const std::string digits = std::to_string(largest < INT_MAX ? largest + 1 : largest);
+        int most = 0;
+        if (!largest(stem, &most)) return false;
+        const std::string digits = std::to_string(most < INT_MAX ? most + 1 : most);
         const int room = TML_PLOVA_RECORD_NAME_CHARS - static_cast<int>(digits.size());
         if (STR_count_characters(stem.c_str()) > room) {
             Velk::Memory::ScopedSMArray<char> cut(SM_string_copy(stem.c_str()));
@@ -94,8 +92,53 @@ bool TML_AFU_ask_unique_record_name(const TML_AFU_name_list& names, const char* 
             continue;
         }
         *result = SM_string_copy((stem + digits).c_str());
+        *changed = true;
         return true;
     }
+}
+
+}  // namespace
+
+bool TML_AFU_ask_unique_record_name(const TML_AFU_name_list& names, const char* name, bool append, char** result) {
+    if (!result) return false;
+    auto taken = [&](const std::string& s, bool* is_taken) {
+        *is_taken = false;
+        for (const auto& other : names)
+            if (other == s.c_str()) *is_taken = true;
+        return true;
+    };
+    // Every name that contains the stem and starts with it counts by what
+    // atoi reads of its rest.
+    auto largest = [&](const std::string& stem, int* most) {
+        *most = 0;
+        for (const auto& other : names) {
+            if (other.find(stem.c_str()) == Velk::Memory::SMString::npos) continue;
+            Velk::Memory::ScopedSMArray<char> rest(TMLUTIL_ask_latter_trunc_str(other.c_str(), stem.c_str()));
+            if (!rest) continue;
+            int number = tml::ClampedAtoi(rest.get());
+            if (number > *most) *most = number;
+        }
+        return true;
+    };
+    bool changed = false;
+    unique_name(name, append, taken, largest, result, &changed);
+    return changed;
+}
+
+char* TML_AFU_choose_unique_record_name(TML_AFU_file_names_s* names, const char* wanted, void*) {
+    auto taken = [&](const std::string& s, bool* is_taken) {
+        return TML_AFU_FileNamesHave(names, s.c_str(), is_taken) == 0;
+    };
+    auto largest = [&](const std::string& stem, int* most) {
+        return TML_AFU_FileNamesLargestNumber(names, stem.c_str(), most) == 0;
+    };
+    char* result = nullptr;
+    bool changed = false;
+    if (!unique_name(wanted, true, taken, largest, &result, &changed)) {
+        SM_free(result);
+        return nullptr;
+    }
+    return result;
 }
 
 bool TML_AFU_format_record_name(Velk::UString* name) {
