@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "kestra/cfi.h"
@@ -19,6 +20,9 @@ namespace {
 constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_dac";
 
 constexpr double kTinyStep = 1e-10;
+
+// Samples read per call.
+constexpr int kSamplesPerRead = 16384;
 
 // Sets the first failure only.
 void keep_first(int* status, int value) {
@@ -54,13 +58,24 @@ int read_into(DacFile* file, std::int64_t file_size, TML_AFU_DAC_data_s* data) {
     try {
         const auto n = static_cast<std::size_t>(count);
         Velk::Memory::ScopedSMArray<double> x(n), y(n);
-        Velk::Memory::ScopedSMArray<float> samples(n);
         const double step = std::fabs(rate) <= kTinyStep ? 1.0 : 1.0 / rate;
-        for (int i = 0; i < count; ++i) x[i] = start + i * step;
-        int count_read = 0;
-        status = TML_DAC_read_samples(file, count, samples.get(), &count_read);
-        if (status == 0 && count_read != count) status = TML_ERR_FailToReadDataFromDacFile;
-        for (int i = 0; i < count_read; ++i) y[i] = samples[i];
+        double* xs = x.get();
+        for (int i = 0; i < count; ++i) xs[i] = start + i * step;
+        // The samples in pieces through one small buffer, widened as they come.
+        const int piece = count < kSamplesPerRead ? count : kSamplesPerRead;
+        std::unique_ptr<float[]> samples(new float[static_cast<std::size_t>(piece)]);
+        double* ys = y.get();
+        for (int done = 0; status == 0 && done < count;) {
+            const int want = count - done < piece ? count - done : piece;
+            int count_read = 0;
+            status = TML_DAC_read_samples(file, want, samples.get(), &count_read);
+            if (status == 0 && count_read != want) status = TML_ERR_FailToReadDataFromDacFile;
+            if (status != 0) break;
+            const float* in = samples.get();
+            double* out = ys + done;
+            for (int i = 0; i < count_read; ++i) out[i] = in[i];
+            done += count_read;
+        }
         data->point_count = count;
         data->x_values = x.release();
         data->y_values = y.release();
@@ -104,9 +119,11 @@ int write_from(DacFile* file, TML_AFU_DAC_data_s* data) {
     try {
         const auto n = static_cast<std::size_t>(data->point_count);
         Velk::Memory::ScopedSMArray<float> samples(n);
+        const double* in = data->y_values;
+        float* out = samples.get();
         for (std::size_t i = 0; i < n; ++i) {
-            const double v = data->y_values[i];
-            samples[i] = v > FLT_MAX ? INFINITY : v < -FLT_MAX ? -INFINITY : static_cast<float>(v);
+            const double v = in[i];
+            out[i] = v > FLT_MAX ? INFINITY : v < -FLT_MAX ? -INFINITY : static_cast<float>(v);
         }
         return TML_DAC_write_samples(file, data->point_count, samples.get());
     } catch (...) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -43,6 +44,8 @@ constexpr std::uint32_t kComplexFlag = 0x800;
 
 // Points written per call, so that no buffer grows with the curve.
 constexpr int kPointsPerChunk = 4096;
+// Columns read per call.
+constexpr std::size_t kColumnsPerRead = 2048;
 
 std::uint64_t file_size_of(int handle) {
     long long size = 0;
@@ -203,18 +206,24 @@ int TML_AFU_MAT_write_level4(int handle, const TML_AFU_MAT_data_s* d) {
     for (int start = 0; start < d->point_count; start += kPointsPerChunk) {
         int n = d->point_count - start < kPointsPerChunk ? d->point_count - start : kPointsPerChunk;
         double* out = chunk.data();
-        for (int i = start; i < start + n; ++i) {
-            *out++ = x[i];
-            if (!complex) {
-                *out++ = a[i];
-            } else if (d->data_format == 2) {
+        if (!complex) {
+            for (int i = 0; i < n; ++i) {
+                out[2 * i] = x[start + i];
+                out[2 * i + 1] = a[start + i];
+            }
+        } else if (d->data_format == 2) {
+            for (int i = 0; i < n; ++i) {
                 double c, s;
-                cos_sin_degrees(b[i], &c, &s);
-                *out++ = a[i] * c;
-                *out++ = a[i] * s;
-            } else {
-                *out++ = a[i];
-                *out++ = b[i];
+                cos_sin_degrees(b[start + i], &c, &s);
+                out[3 * i] = x[start + i];
+                out[3 * i + 1] = a[start + i] * c;
+                out[3 * i + 2] = a[start + i] * s;
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                out[3 * i] = x[start + i];
+                out[3 * i + 1] = a[start + i];
+                out[3 * i + 2] = b[start + i];
             }
         }
         if (TML_AFU_MAT_write_doubles(handle, rows * n, chunk.data(), false) != 0)
@@ -268,20 +277,39 @@ int TML_AFU_MAT_read_level4(int handle, std::uint64_t file_size, TML_AFU_MAT_dat
     if (start > file_size || count > (file_size - start) / 8 || count > static_cast<std::uint64_t>(INT32_MAX))
         return TML_ERR_NotSupportMatFormat;
 
-    Velk::Memory::ScopedSMArray<double> values = new_doubles(static_cast<std::size_t>(count));
-    if (count > 0 && (seek(handle, static_cast<std::int64_t>(start)) != 0 ||
-                      TML_AFU_MAT_read_doubles(handle, static_cast<int>(count), values.get(), false) != 0))
-        return TML_ERR_NotSupportMatFormat;
-
     const bool complex = rows == 3;
     const auto n = static_cast<std::size_t>(columns);
     Velk::Memory::ScopedSMArray<double> x = new_doubles(n), re = new_doubles(n), im;
     if (complex) im = new_doubles(n);
     Velk::Memory::ScopedSMArray<double*> ordinates(complex ? 2 : 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        x[i] = values[rows * i];
-        re[i] = values[rows * i + 1];
-        if (complex) im[i] = values[rows * i + 2];
+    // Column after column through one small buffer, split into the rows as
+    // they come.
+    if (columns > 0) {
+        if (seek(handle, static_cast<std::int64_t>(start)) != 0) return TML_ERR_NotSupportMatFormat;
+        const std::size_t piece = n < kColumnsPerRead ? n : kColumnsPerRead;
+        std::unique_ptr<double[]> values(new double[piece * static_cast<std::size_t>(rows)]);
+        const double* v = values.get();
+        double* xs = x.get();
+        double* res = re.get();
+        double* ims = im.get();
+        for (std::size_t done = 0; done < n;) {
+            const std::size_t m = n - done < piece ? n - done : piece;
+            if (TML_AFU_MAT_read_doubles(handle, static_cast<int>(m) * rows, values.get(), false) != 0)
+                return TML_ERR_NotSupportMatFormat;
+            if (complex) {
+                for (std::size_t i = 0; i < m; ++i) {
+                    xs[done + i] = v[3 * i];
+                    res[done + i] = v[3 * i + 1];
+                    ims[done + i] = v[3 * i + 2];
+                }
+            } else {
+                for (std::size_t i = 0; i < m; ++i) {
+                    xs[done + i] = v[2 * i];
+                    res[done + i] = v[2 * i + 1];
+                }
+            }
+            done += m;
+        }
     }
     // Every allocation has succeeded: hand over.
     TML_AFU_MAT_init_data(d);

@@ -7,6 +7,7 @@
 // size of the file. Channel k's values of group g begin at byte
 // NUM_HEADER_BLOCKS * 512 + 2 * PTS_PER_GROUP * (g * CHANNELS + k - 1).
 
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "kestra/cfi.h"
@@ -45,8 +47,8 @@ enum Keyword {
     kUnitsChan = 23, kUpperLimitChan = 24, kDataType = 25, kCoordinateChan = 27,
 };
 
-// Values read per call of a channel's data.
-constexpr int kReadChunk = 8192;
+// Values of the data area read per call.
+constexpr std::int64_t kReadChunk = 1 << 15;
 
 // A whole number as atoi reads it, held to the int range.
 int to_int(const char* text) {
@@ -278,44 +280,62 @@ int TML_RPC_read_header(BinaryFile& file) {
     return 0;
 }
 
-int TML_RPC_read_channel_data(BinaryFile& file, int channel, int point_count, float** values, int* count) {
-    const TML_RPC_read_state_s& st = TML_RPC_ask_read_state();
-    *values = nullptr;
-    *count = 0;
-    if (channel < 1 || channel > st.channels || !st.channel_table || point_count < 1)
-        return TML_ERR_FailToReadDataFromRpcFile;
-    const float scale = st.channel_table[channel - 1].scale;
-    const ByteOrder order = st.data_swapped ? ByteOrder::Big : ByteOrder::Little;
-    const std::int64_t start = static_cast<std::int64_t>(st.num_header_blocks) * TML_RPC_BLOCK_SIZE;
-    const std::int64_t group = st.points_per_group;
+namespace {
 
-    auto* v = static_cast<float*>(SM_alloc(static_cast<std::size_t>(point_count) * sizeof(float)));
-    *values = v;
-    if (group <= 0) return 0;
-    const std::int64_t groups = (point_count + group - 1) / group;
-    std::vector<std::int16_t> buffer(static_cast<std::size_t>(std::min<std::int64_t>(group, kReadChunk)));
-    int read = 0;
-    int status = 0;
-    for (std::int64_t g = 0; g < groups && status == 0; ++g) {
-        const std::int64_t position = start + 2 * group * (g * st.channels + channel - 1);
-        if (file.Seek(position) != 0) {
-            status = TML_ERR_FailToReadDataFromRpcFile;
-            break;
+// n values of the file's data area to floats: each integer times the
+// channel's scale, in single precision.
+void scale_integers(const std::int16_t* in, std::int64_t n, float scale, bool swap, float* out) {
+    if (swap) {
+        for (std::int64_t i = 0; i < n; ++i) {
+            const auto u = static_cast<std::uint16_t>(in[i]);
+            const auto v = static_cast<std::int16_t>(static_cast<std::uint16_t>((u >> 8) | (u << 8)));
+            out[i] = static_cast<float>(v) * scale;
         }
-        std::int64_t want = std::min<std::int64_t>(group, point_count - read);
-        while (want > 0) {
-            const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(want, buffer.size()));
-            if (file.ReadInt16(buffer.data(), chunk, order) != 0) {
-                status = TML_ERR_FailToReadDataFromRpcFile;
-                break;
-            }
-            for (std::size_t i = 0; i < chunk; ++i) v[read + static_cast<int>(i)] = static_cast<float>(buffer[i]) * scale;
-            read += static_cast<int>(chunk);
-            want -= static_cast<std::int64_t>(chunk);
-        }
+    } else {
+        for (std::int64_t i = 0; i < n; ++i) out[i] = static_cast<float>(in[i]) * scale;
     }
-    *count = read;
-    return status;
+}
+
+}  // namespace
+
+int TML_RPC_read_channels_data(BinaryFile& file, int point_count, float* const* values) {
+    const TML_RPC_read_state_s& st = TML_RPC_ask_read_state();
+    const std::int64_t n = st.channels, group = st.points_per_group, p = point_count;
+    if (n < 1 || !st.channel_table || p < 1 || group < 1 || !values) return TML_ERR_FailToReadDataFromRpcFile;
+    for (std::int64_t c = 0; c < n; ++c)
+        if (!values[c]) return TML_ERR_FailToReadDataFromRpcFile;
+    // The data area up to the last value of the last channel, which the
+    // header check found inside the file: groups of all channels in turn.
+    const std::int64_t groups = (p + group - 1) / group;
+    const std::int64_t in_last_group = p - (groups - 1) * group;
+    const std::int64_t row = n * group;
+    const std::int64_t total = (groups - 1) * row + (n - 1) * group + in_last_group;
+    const bool swap = (st.data_swapped ? ByteOrder::Big : ByteOrder::Little) !=
+                      (std::endian::native == std::endian::little ? ByteOrder::Little : ByteOrder::Big);
+
+    if (file.Seek(static_cast<std::int64_t>(st.num_header_blocks) * TML_RPC_BLOCK_SIZE) != 0)
+        return TML_ERR_FailToReadDataFromRpcFile;
+    const std::int64_t capacity = std::min<std::int64_t>(total, kReadChunk);
+    std::unique_ptr<std::int16_t[]> buffer(new std::int16_t[static_cast<std::size_t>(capacity)]);
+    for (std::int64_t done = 0; done < total;) {
+        const std::int64_t m = std::min(capacity, total - done);
+        if (file.Read(buffer.get(), 2 * static_cast<std::size_t>(m)) != 0) return TML_ERR_FailToReadDataFromRpcFile;
+        // The piece holds runs of one channel's group; the last group of a
+        // channel may run past the last point.
+        for (std::int64_t k = 0; k < m;) {
+            const std::int64_t at = done + k;
+            const std::int64_t in_row = at % row;
+            const std::int64_t c = in_row / group, i = in_row % group;
+            const std::int64_t run = std::min(group - i, m - k);
+            const std::int64_t point = (at / row) * group + i;
+            if (point < p)
+                scale_integers(buffer.get() + k, std::min(run, p - point), st.channel_table[c].scale, swap,
+                               values[c] + point);
+            k += run;
+        }
+        done += m;
+    }
+    return 0;
 }
 
 extern "C" {
@@ -374,9 +394,12 @@ int TML_AFU_RPC_read_rpc_file(const char* file_name, TML_AFU_RPC_data_s* data) {
             data->channel_count = n;
             data->point_count = p;
             STR_copy(st.parent, TML_AFU_RPC_DESCRIPTION_SIZE, data->default_description);
-            for (int i = 0; i < p; ++i) data->x_values[i] = static_cast<float>(i * st.delta_t);
+            const double dt = st.delta_t;
+            float* x = data->x_values;
+            for (int i = 0; i < p; ++i) x[i] = static_cast<float>(i * dt);
 
-            for (int c = 0; c < n && status == 0; ++c) {
+            std::vector<int> file_units(un);
+            for (int c = 0; c < n; ++c) {
                 const TML_RPC_read_channel_s& ch = st.channel_table[c];
                 char coordinate[sizeof ch.coordinate];
                 STR_strncpy(coordinate, ch.coordinate, sizeof coordinate);
@@ -391,15 +414,15 @@ int TML_AFU_RPC_read_rpc_file(const char* file_name, TML_AFU_RPC_data_s* data) {
                     data->directions[c] = copy_cut("", 4);
                 }
                 data->descriptions[c] = copy_cut(ch.description, 80);
-                int file_unit = 0;
-                TML_RPC_map_channel_unit(ch.units, &data->measures[c], &data->units[c], &file_unit);
+                TML_RPC_map_channel_unit(ch.units, &data->measures[c], &data->units[c], &file_units[c]);
                 data->units_texts[c] = copy_cut(ch.units, 20);
-
-                int count = 0;
-                status = TML_RPC_read_channel_data(file, c + 1, p, &data->y_values[c], &count);
-                if (file_unit != data->units[c])
-                    TML_RPC_convert_values(file_unit, data->units[c], count, data->y_values[c]);
+                data->y_values[c] = static_cast<float*>(SM_alloc(static_cast<std::size_t>(p) * sizeof(float)));
             }
+            // Every channel's values in one pass over the data area.
+            status = TML_RPC_read_channels_data(file, p, data->y_values);
+            for (int c = 0; c < n && status == 0; ++c)
+                if (file_units[c] != data->units[c])
+                    TML_RPC_convert_values(file_units[c], data->units[c], p, data->y_values[c]);
         }
     } catch (...) {
         status = tml::StatusOfCurrentException({kSource, __LINE__});

@@ -10,11 +10,13 @@
 // entries to the end of the last header block.
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,67 @@ using Velk::System::ByteOrder;
 namespace {
 
 constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_rpc";
+
+// Groups of every channel gathered per write.
+constexpr std::size_t kGroupsPerWrite = 16;
+
+// The integers of one group: the values times the inverse of the scale.
+void quantise_group(const float* values, int count, float inverse_scale, std::int16_t* out) {
+    for (int i = 0; i < count; ++i) out[i] = TML_RPC_quantise(values[i], inverse_scale);
+}
+
+// The integers in the other byte order (only a big-endian machine needs it).
+[[maybe_unused]] void swap_integers(std::int16_t* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto u = static_cast<std::uint16_t>(values[i]);
+        values[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>((u >> 8) | (u << 8)));
+    }
+}
+
+// The largest magnitude of the finite values (0 when there is none). The
+// bits of a float's magnitude order as integers do, so the search is an
+// integer maximum the compiler vectorises.
+float largest_finite_magnitude(const float* values, std::int64_t count) {
+    std::int32_t largest = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::uint32_t u;
+        std::memcpy(&u, &values[i], sizeof u);
+        std::int32_t magnitude = static_cast<std::int32_t>(u & 0x7FFFFFFFu);
+        magnitude = magnitude < 0x7F800000 ? magnitude : 0;
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    return std::bit_cast<float>(largest);
+}
+
+// The writer class's largest magnitude: the first finite magnitude, then
+// each later one that exceeds it by more than 1e-10, value after value. A
+// stretch whose largest finite magnitude does not exceed the current one by
+// that much changes nothing (the difference rounds monotonically), so only
+// the stretches that could change it are walked value by value.
+double largest_by_steps(const float* y, int count) {
+    constexpr int kStretch = 1024;
+    double m = 0;
+    int k = 0;
+    for (; k < count; ++k) {
+        const double a = std::fabs(static_cast<double>(y[k]));
+        if (std::isfinite(a)) {
+            m = a;
+            ++k;
+            break;
+        }
+    }
+    while (k < count) {
+        const int end = count - k < kStretch ? count : k + kStretch;
+        if (static_cast<double>(largest_finite_magnitude(y + k, end - k)) - m > 1e-10) {
+            for (int i = k; i < end; ++i) {
+                const double a = std::fabs(static_cast<double>(y[i]));
+                if (std::isfinite(a) && a - m > 1e-10) m = a;
+            }
+        }
+        k = end;
+    }
+    return m;
+}
 
 constexpr int kFixedEntries = 21;
 constexpr int kChannelEntries = 7;
@@ -129,13 +192,8 @@ TML_RPC_channel_info_s* build_channel_list(const TML_AFU_RPC_data_s* d) {
             STR_copy(type != 0 ? TML_RPC_ask_dataset_name(type, false) : text_at(d->units_texts, c),
                      sizeof info->units, info->units);
 
-            double m = 0;
-            const float* y = d->y_values[c];
-            for (int i = 0; i < d->point_count; ++i) {
-                const double a = std::fabs(static_cast<double>(y[i]));
-                if (std::isfinite(a) && a > m) m = a;
-            }
-            info->largest = static_cast<float>(m);
+            // The largest finite magnitude; 0 when there is none.
+            info->largest = largest_finite_magnitude(d->y_values[c], d->point_count);
             info->scale = TML_RPC_scale_of(info->largest);
         }
     } catch (...) {
@@ -170,19 +228,7 @@ TML_RPC_channel_info_s* build_channel_list(const Velk::TmlUtil::RPC::RecordData&
             }
 
             // Values that are not finite take no part in the scale.
-            const float* y = d.values[i].data();
-            bool started = false;
-            double m = 0;
-            for (int k = 0; k < p; ++k) {
-                const double a = std::fabs(static_cast<double>(y[k]));
-                if (!std::isfinite(a)) continue;
-                if (!started) {
-                    m = a;
-                    started = true;
-                } else if (a - m > 1e-10) {
-                    m = a;
-                }
-            }
+            const double m = largest_by_steps(d.values[i].data(), p);
             info->largest = static_cast<float>(m);
             info->scale = m > 1e-10 ? TML_RPC_scale_of(info->largest) : 1.0f;
         }
@@ -262,24 +308,31 @@ int TML_RPC_write_header(BinaryFile& file, const TML_RPC_channel_info_s* list, i
 int TML_RPC_write_data(BinaryFile& file, const TML_RPC_channel_info_s* list, int channel_count, int point_count,
                        const float* const* values, std::int64_t data_start) {
     if (file.Seek(data_start) != 0) return TML_ERR_FailToWriteDataToRpcFile;
-    std::vector<std::int16_t> group(TML_RPC_POINTS_PER_GROUP);
     std::vector<float> inverse;
     for (const TML_RPC_channel_info_s* c = list; c && static_cast<int>(inverse.size()) < channel_count; c = c->next)
         inverse.push_back(TML_RPC_inverse_scale(c->scale));
     const int n = static_cast<int>(inverse.size());
+    // Groups go into one buffer that is written whenever it is full.
+    std::unique_ptr<std::int16_t[]> piece(new std::int16_t[kGroupsPerWrite * TML_RPC_POINTS_PER_GROUP]);
+    std::size_t used = 0;
+    auto flush = [&] {
+        if constexpr (std::endian::native == std::endian::big) swap_integers(piece.get(), used);
+        const bool ok = used == 0 || file.Write(piece.get(), used * sizeof(std::int16_t)) == 0;
+        used = 0;
+        return ok;
+    };
     for (long long start = 0; start < point_count; start += TML_RPC_POINTS_PER_GROUP) {
         const long long left = point_count - start;
         const int count = left < TML_RPC_POINTS_PER_GROUP ? static_cast<int>(left) : TML_RPC_POINTS_PER_GROUP;
         for (int k = 0; k < n; ++k) {
-            const float* y = values[k] + start;
-            const float inv = inverse[static_cast<std::size_t>(k)];
-            for (int i = 0; i < count; ++i) group[static_cast<std::size_t>(i)] = TML_RPC_quantise(y[i], inv);
-            std::fill(group.begin() + count, group.end(), std::int16_t{0});
-            if (file.WriteInt16(group.data(), group.size(), ByteOrder::Little) != 0)
-                return TML_ERR_FailToWriteDataToRpcFile;
+            std::int16_t* group = piece.get() + used;
+            quantise_group(values[k] + start, count, inverse[static_cast<std::size_t>(k)], group);
+            std::fill(group + count, group + TML_RPC_POINTS_PER_GROUP, std::int16_t{0});
+            used += TML_RPC_POINTS_PER_GROUP;
+            if (used == kGroupsPerWrite * TML_RPC_POINTS_PER_GROUP && !flush()) return TML_ERR_FailToWriteDataToRpcFile;
         }
     }
-    return 0;
+    return flush() ? 0 : TML_ERR_FailToWriteDataToRpcFile;
 }
 
 extern "C" int TML_AFU_RPC_write_rpc_file(const char* file_name, TML_AFU_RPC_data_s* data) {

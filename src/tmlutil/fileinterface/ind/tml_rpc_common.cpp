@@ -121,14 +121,6 @@ float TML_RPC_inverse_scale(float scale) {
     return static_cast<float>(inverse);
 }
 
-std::int16_t TML_RPC_quantise(float value, float inverse_scale) {
-    const float v = value * inverse_scale;
-    if (std::isnan(v)) return 0;
-    if (v >= 32767.0f) return 32767;
-    if (v <= -32768.0f) return -32768;
-    return static_cast<std::int16_t>(v);
-}
-
 const char* TML_RPC_ask_measure_name(int index) { return index >= 0 && index < 14 ? kMeasureNames[index] : nullptr; }
 
 const char* TML_RPC_ask_dataset_name(int type, bool upper_case) {

@@ -53,7 +53,12 @@ int TML_RPC_write_data(Velk::System::BinaryFile& file, const TML_RPC_channel_inf
 // The integer written for a value: value * (1 / scale) in single precision,
 // truncated toward zero; NaN gives 0 and anything beyond the 16-bit range
 // the nearest end of it.
-std::int16_t TML_RPC_quantise(float value, float inverse_scale);
+inline std::int16_t TML_RPC_quantise(float value, float inverse_scale) {
+    // Written without branches so that loops over many values vectorise.
+    const float v = value * inverse_scale;
+    const float held = v >= 32767.0f ? 32767.0f : v <= -32768.0f ? -32768.0f : v;
+    return static_cast<std::int16_t>(static_cast<int>(v == v ? held : 0.0f));
+}
 // The inverse of a scale as the data writing uses it.
 float TML_RPC_inverse_scale(float scale);
 // Scale of a largest magnitude; 1 for one at which the integers could not
@@ -137,9 +142,8 @@ void TML_RPC_swap_entry_bytes(unsigned char* entry);
 // "_" when a digit follows it, else 0.
 int TML_RPC_find_keyword(const char* keyword, int* channel);
 void TML_RPC_store_keyword_value(int keyword, int channel, const char* value);
-// Channel k (from 1) of p points into a new array (SM_alloc); *count the
-// number of values read. 0 or 3802757.
-int TML_RPC_read_channel_data(Velk::System::BinaryFile& file, int channel, int point_count, float** values,
-                              int* count);
+// The p values of every channel into values[c] (arrays of p floats the
+// caller made), read from the data area in large pieces. 0 or 3802757.
+int TML_RPC_read_channels_data(Velk::System::BinaryFile& file, int point_count, float* const* values);
 // Measure, channel unit and file unit of a units text.
 void TML_RPC_map_channel_unit(const char* units_text, int* measure, int* channel_unit, int* file_unit);
