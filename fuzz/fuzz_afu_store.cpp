@@ -14,7 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = tml_fuzz::InputPath(".afu");
-    std::remove((path + "-journal").c_str());
+    // No journal or log of an earlier input is read into this one.
+    for (const char* beside : {"-journal", "-wal", "-shm"}) std::remove((path + beside).c_str());
     if (!tml_fuzz::WriteInput(path, data, size)) return 0;
     const char* f = path.c_str();
 

@@ -36,7 +36,7 @@ TEST(StoreDamage, ACutFileIsDamagedAtEveryPageBoundaryAndInsideTheLastPage) {
     TempDir dir;
     const std::string f = MakeStore(dir, "whole.afu");
     const auto size = fs::file_size(f);
-    constexpr std::uintmax_t kPage = 16384;
+    const std::uintmax_t kPage = std::stoul(plova::testing::QueryText(f, "PRAGMA page_size"));
     ASSERT_EQ(size % kPage, 0u);
     ASSERT_GE(size / kPage, 3u);
     for (int i = 1; i <= 3; ++i) ASSERT_EQ(ReadRecord(f, i), 0);
@@ -55,8 +55,22 @@ TEST(StoreDamage, ACutFileIsDamagedAtEveryPageBoundaryAndInsideTheLastPage) {
     }
 }
 
+// A header blob as an SQL literal.
+std::string BlobLiteral(const std::string& bytes) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out = "X'";
+    for (const unsigned char c : bytes) {
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 15]);
+    }
+    return out + "'";
+}
+
 TEST(StoreDamage, ContentThatContradictsItselfIsDamaged) {
-    const std::size_t count_at = offsetof(TML_plova_header_s, point_count);
+    // The stored header of record 1 ("r0", 3000 points) with another count.
+    TML_plova_header_s other_count = Header("r0");
+    other_count.point_count = 5;
+    const std::string other_count_blob = BlobLiteral(plova::testing::EncodeHeader(2, other_count));
     struct Case {
         const char* what;
         std::string sql;
@@ -67,10 +81,17 @@ TEST(StoreDamage, ContentThatContradictsItselfIsDamaged) {
          false},
         {"an uneven record without abscissas", "UPDATE afu_values SET x = NULL WHERE record_index = 1", true},
         {"a header whose point count is not the stored one",
-         "UPDATE afu_record SET header = CAST(substr(header, 1, " + std::to_string(count_at) +
-             ") || X'05000000' || substr(header, " + std::to_string(count_at + 5) +
-             ") AS BLOB) WHERE record_index = 1",
+         "UPDATE afu_record SET header = " + other_count_blob + " WHERE record_index = 1", true},
+        {"a header cut short", "UPDATE afu_record SET header = substr(header, 1, length(header) - 1)"
+                               " WHERE record_index = 1", true},
+        {"a header with bytes past its end",
+         "UPDATE afu_record SET header = header || X'00' WHERE record_index = 1", true},
+        {"a header of the structure's bytes in a file of the compact form",
+         "UPDATE afu_record SET header = zeroblob(" + std::to_string(sizeof(TML_plova_header_s)) +
+             ") WHERE record_index = 1",
          true},
+        {"an empty header", "UPDATE afu_record SET header = X'' WHERE record_index = 1", true},
+        {"a header that is text", "UPDATE afu_record SET header = 'r0' WHERE record_index = 1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,9 +1,11 @@
 // Connections of the AFU store: opening and checking a store, the table of
 // open handles, statements, transactions and the mapping of SQLite results
 // to store statuses.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -113,20 +115,118 @@ int verify_schema(sqlite3* db, int format) {
     return rc == SQLITE_DONE ? 0 : StatusOfSqlite(rc);
 }
 
+// What the first 100 bytes of a database file say: its page size, whether
+// it is in write-ahead-log mode, and the page count of its header (0 when
+// the header marks the count as not valid).
+struct FileHeader {
+    long long page_size = 0;
+    long long pages = 0;
+    bool wal = false;
+};
+
+// Read through the connection's own descriptor: closing another descriptor
+// of the file would drop every lock this process holds on it.
+bool read_file_header(sqlite3* db, FileHeader* out) {
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+        return false;
+    unsigned char b[100];
+    if (f->pMethods->xRead(f, b, sizeof b, 0) != SQLITE_OK) return false;
+    auto be32 = [&](int at) {
+        return (static_cast<unsigned long>(b[at]) << 24) | (static_cast<unsigned long>(b[at + 1]) << 16) |
+               (static_cast<unsigned long>(b[at + 2]) << 8) | b[at + 3];
+    };
+    const long long size = (static_cast<long long>(b[16]) << 8) | b[17];
+    out->page_size = size == 1 ? 65536 : size;
+    out->wal = b[18] == 2 && b[19] == 2;
+    out->pages = be32(24) == be32(92) ? static_cast<long long>(be32(28)) : 0;
+    return true;
+}
+
 // SQLite reads the missing end of a cut file as zeros, and its checks pass:
 // the file must hold every page its header counts. Read inside one read
 // transaction, so that no writer changes the file in between (and after any
-// hot journal has been rolled back by the first read).
+// hot journal has been rolled back by the first read). In write-ahead-log
+// mode the newest pages may be in the log: there the count of the file's own
+// header is checked (a checkpoint first grows the file by whole chunks, see
+// OpenStore, and then writes that header).
 int verify_size(sqlite3* db, const std::string& file) {
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return TML_PLOVA_IoError;
     int pages = 0, page_size = 0;
     int status = read_int_pragma(db, "PRAGMA page_count", &pages);
     if (status == 0) status = read_int_pragma(db, "PRAGMA page_size", &page_size);
+    FileHeader header;
+    if (status == 0 && !read_file_header(db, &header)) status = TML_PLOVA_OpenFailed;
     struct stat st {};
     if (status == 0 && ::stat(file.c_str(), &st) != 0) status = TML_PLOVA_OpenFailed;
-    if (status == 0 && static_cast<long long>(st.st_size) < static_cast<long long>(pages) * page_size)
-        status = TML_PLOVA_Damaged;
+    const long long needed = header.wal ? header.pages * header.page_size : static_cast<long long>(pages) * page_size;
+    if (status == 0 && static_cast<long long>(st.st_size) < needed) status = TML_PLOVA_Damaged;
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return status;
+}
+
+std::string directory_of(const std::string& file) {
+    std::string::size_type slash = file.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// A store in write-ahead-log mode needs its shared-memory and log files
+// beside it. Where they cannot be made (a folder or a file that may not be
+// written, a full disk, a file-size limit: the open failed with `status`)
+// and the store holds no log, no other connection has the store open (it
+// would have made them), and the store is read as a file that does not
+// change.
+bool may_read_as_unchanging(sqlite3* db, const std::string& file, int status) {
+    if (status != TML_PLOVA_NotWritable && status != TML_PLOVA_OpenFailed && status != TML_PLOVA_IoError &&
+        status != TML_PLOVA_DiskFull)
+        return false;
+    FileHeader header;
+    if (!read_file_header(db, &header) || !header.wal) return false;
+    struct stat log {};
+    if (::stat((file + "-wal").c_str(), &log) == 0 && log.st_size > 0) return false;
+    return status == TML_PLOVA_IoError || status == TML_PLOVA_DiskFull ||
+           ::access(directory_of(file).c_str(), W_OK | X_OK) != 0 || ::access(file.c_str(), W_OK) != 0;
+}
+
+// A file name as an SQLite URI path: everything but unreserved characters
+// and slashes percent-encoded.
+std::string uri_of(const std::string& file) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (const unsigned char c : file) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out + "?immutable=1";
+}
+
+int open_connection(const std::string& name, int flags, sqlite3** out) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return StatusOfSqlite(rc) == TML_PLOVA_IoError ? TML_PLOVA_OpenFailed : StatusOfSqlite(rc);
+    }
+    sqlite3_extended_result_codes(db, 0);
+    sqlite3_busy_timeout(db, 10000);
+    // A file from elsewhere may carry a schema of its own: nothing in it may
+    // run functions with side effects or write the schema directly.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    *out = db;
+    return 0;
+}
+
+int verify(sqlite3* db, const std::string& file, int* format) {
+    int status = verify_store(db, format);
+    if (status == 0) status = verify_schema(db, *format);
+    if (status == 0) status = verify_size(db, file);
     return status;
 }
 
@@ -278,21 +378,28 @@ int OpenStore(const std::string& file, sqlite3** out) {
     if (!S_ISREG(st.st_mode) || st.st_size == 0) return TML_PLOVA_NotAfuFile;
     int flags = ::access(file.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return StatusOfSqlite(rc) == TML_PLOVA_IoError ? TML_PLOVA_OpenFailed : StatusOfSqlite(rc);
-    }
-    sqlite3_extended_result_codes(db, 0);
-    sqlite3_busy_timeout(db, 10000);
-    // A file from elsewhere may carry a schema of its own: nothing in it may
-    // run functions with side effects or write the schema directly.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    if (int status = open_connection(file, flags, &db)) return status;
     int format = 0;
-    int status = verify_store(db, &format);
-    if (status == 0) status = verify_schema(db, format);
-    if (status == 0) status = verify_size(db, file);
+    int status = verify(db, file, &format);
+    if (status && may_read_as_unchanging(db, file, status)) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+        status = open_connection(uri_of(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &db);
+        if (status == 0) status = verify(db, file, &format);
+    }
+    if (status == 0) {
+        FileHeader header;
+        if (read_file_header(db, &header) && header.wal) {
+            // Every commit syncs the log before it returns; a log that a
+            // large record grew is cut back when it starts again. A
+            // checkpoint grows the file by whole pages before it writes the
+            // header that counts them (verify_size relies on it).
+            int chunk = static_cast<int>(header.page_size);
+            sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
+            status = Execute(db, "PRAGMA synchronous = FULL");
+            if (status == 0) status = Execute(db, "PRAGMA journal_size_limit = 4194304");
+        }
+    }
     if (status) {
         sqlite3_close_v2(db);
         return status;

@@ -40,6 +40,15 @@ const char* const kSchema =
 static_assert(kNewFormatVersion == 2, "the schema above is that of format 2");
 
 // Writes the tables into a new or empty database file, in one transaction.
+//
+// A new store is of the new format: its headers are encoded compactly (a
+// few hundred bytes instead of 5.6 KiB), so that a small record's row takes
+// a fraction of a page of 4 KiB, and it keeps a write-ahead log: a commit
+// appends the pages it changed to the log and syncs the log once, where a
+// rollback journal costs a copy of every page it changes and four syncs.
+// The log is merged into the file when it has grown (SQLite's automatic
+// checkpoint) and when the last connection closes, so that a closed store is
+// one file again.
 int write_schema(const std::string& path) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -49,10 +58,10 @@ int write_schema(const std::string& path) {
     }
     // Writers of one file wait for each other, this one too.
     sqlite3_busy_timeout(db, 10000);
-    // Pages of 16 KiB hold a record's row (its header is 5.6 KiB) in one page
-    // and read long value arrays in few steps.
-    std::string sql = "PRAGMA page_size = 16384; BEGIN IMMEDIATE; PRAGMA application_id = " +
-                      std::to_string(kApplicationId) + ";" + kSchema;
+    const std::string schema = kSchema;
+    std::string sql = "PRAGMA page_size = 4096; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+                      " BEGIN IMMEDIATE; PRAGMA application_id = " +
+                      std::to_string(kApplicationId) + ";" + schema;
     rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     int status = rc == SQLITE_OK ? 0 : StatusOfSqlite(rc);
@@ -136,7 +145,7 @@ int TML_AFU_CreateEmptyAfu(const char* file) {
             }
         }
         ::unlink(temp.c_str());
-        std::remove((temp + "-journal").c_str());
+        for (const char* beside : {"-journal", "-wal", "-shm"}) std::remove((temp + beside).c_str());
         return status;
     } catch (const std::bad_alloc&) {
         return TML_PLOVA_NoMemory;

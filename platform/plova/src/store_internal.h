@@ -13,15 +13,24 @@ namespace plova::detail {
 // Marks an SQLite database as an AFU store ("AFUS").
 constexpr int kApplicationId = 0x41465553;
 // Versions of the tables an AFU store may have (afu_store key 'format'):
-// 1 the record tables alone; 2 adds the numbers that follow the stems of
-// record names (afu_name_stem, afu_name_number), kept in step with every
-// write. New files are written in the latest; a file keeps its version.
+// 1 the record tables alone, each header as the structure's bytes, pages of
+// 16 KiB and a rollback journal; 2 adds the numbers that follow the stems
+// of record names (afu_name_stem, afu_name_number), kept in step with every
+// write, keeps each header in a compact encoding (store_header_codec.cpp),
+// and has pages of 4 KiB and a write-ahead log (store_files.cpp). New files
+// are written in the latest; a file keeps its version.
 constexpr int kFormatVersions[] = {1, 2};
 constexpr int kNewFormatVersion = 2;
 
 // The format version of the open store at `db` (one of kFormatVersions,
 // checked at open).
 int StoreFormat(sqlite3* db, int* format);
+
+// The header as a store of `format` keeps it.
+std::string EncodeHeader(int format, const TML_plova_header_s& header);
+// A stored header back into its structure; TML_PLOVA_Damaged when the blob
+// is not one header of the format.
+int DecodeHeader(int format, const void* blob, std::size_t bytes, TML_plova_header_s* header);
 
 // A store status for an SQLite result code.
 int StatusOfSqlite(int rc);

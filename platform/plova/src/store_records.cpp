@@ -92,8 +92,9 @@ int read_header(sqlite3* db, int index, TML_plova_header_s* header) {
     int rc = s.Step();
     if (rc == SQLITE_DONE) return TML_PLOVA_RecordNotFound;
     if (rc != SQLITE_ROW) return StatusOfSqlite(rc);
-    if (s.Bytes(0) != sizeof(TML_plova_header_s) || !s.Blob(0)) return TML_PLOVA_Damaged;
-    std::memcpy(header, s.Blob(0), sizeof(TML_plova_header_s));
+    int format = 0;
+    if (int status = StoreFormat(db, &format)) return status;
+    if (int status = DecodeHeader(format, s.Blob(0), s.Bytes(0), header)) return status;
     // The store writes the header's point count as the number of values it
     // keeps: a header that says otherwise does not belong to its values.
     if (header->point_count != s.Int(1)) return TML_PLOVA_Damaged;
@@ -370,7 +371,10 @@ int insert_record(sqlite3* db, int index, const std::string& name, const std::st
         // The stored header counts the points the row holds.
         TML_plova_header_s stored = header;
         stored.point_count = count;
-        s.BindBlob(7, &stored, sizeof stored);
+        int format = 0;
+        if (int status = StoreFormat(db, &format)) return status;
+        const std::string blob = EncodeHeader(format, stored);
+        s.BindBlob(7, blob.data(), blob.size());
         int rc = s.Step();
         if (rc != SQLITE_DONE) return StatusOfSqlite(rc);
     }
@@ -699,11 +703,12 @@ int TML_AFU_ReadRecords(const char* file, int* count, char*** names, int** index
         Statement s(session.Db(), "SELECT record_index, name, point_count, header FROM afu_record"
                                   " WHERE record_index BETWEEN 1 AND 2147483647 ORDER BY record_index");
         if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
+        int format = 0;
+        if (int st = StoreFormat(session.Db(), &format)) return st;
         int rc;
         while ((rc = s.Step()) == SQLITE_ROW) {
-            if (s.Bytes(3) != sizeof(TML_plova_header_s)) return static_cast<int>(TML_PLOVA_Damaged);
             TML_plova_header_s h;
-            std::memcpy(&h, s.Blob(3), sizeof h);
+            if (int status = DecodeHeader(format, s.Blob(3), s.Bytes(3), &h)) return status;
             TMLUTIL_afu_unit_s u {};
             u.function_type = h.function_type;
             u.data_type = h.data_type;
@@ -886,7 +891,10 @@ int TML_AFU_RenameRecord(const char* file, int handle, const char* name, int ind
         WriteLegacyWords(h);
         Statement s(db, "UPDATE afu_record SET name = ?1, header = ?2 WHERE record_index = ?3");
         if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
-        s.Bind(1, std::string(name)).BindBlob(2, &h, sizeof h).Bind(3, index);
+        int format = 0;
+        if (int status = StoreFormat(db, &format)) return status;
+        const std::string blob = EncodeHeader(format, h);
+        s.Bind(1, std::string(name)).BindBlob(2, blob.data(), blob.size()).Bind(3, index);
         int rc = s.Step();
         if (rc != SQLITE_DONE) return StatusOfSqlite(rc);
         if (int status = NoteNameRemoved(db, index)) return status;

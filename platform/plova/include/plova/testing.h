@@ -1,8 +1,11 @@
 // Test interface of the AFU store. Test programs and host programs only;
 // libtmlutil never includes it.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
+
+struct TML_plova_header_s;
 
 namespace plova::testing {
 
@@ -28,5 +31,10 @@ std::string QueryText(const std::string& file, const std::string& sql);
 // Runs SQL statements on a database file (created when missing), for tests
 // that need files which are not AFU stores; "" when they ran, else the error.
 std::string ExecuteSql(const std::string& file, const std::string& sql);
+
+// A record header as a store of the format (1 or 2) keeps it, and back; the
+// decoding gives TML_PLOVA_Damaged for a blob that is not one header.
+std::string EncodeHeader(int format, const TML_plova_header_s& header);
+int DecodeHeader(int format, const void* blob, std::size_t bytes, TML_plova_header_s* header);
 
 }  // namespace plova::testing
