@@ -5,8 +5,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace wrena::detail {
 
@@ -133,6 +136,25 @@ Field ParseInt(std::string_view field, int& out) {
     return Field::Ok;
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool EqualsIgnoringCase(std::string_view a, const char* b) {
+    std::size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != b[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Field ParseReal(std::string_view field, double& out) {
     std::string_view t = TrimBlanks(field);
     out = 0.0;
@@ -145,42 +167,49 @@ Field ParseReal(std::string_view field, double& out) {
         body.remove_prefix(1);
     }
     // Not-a-number and infinities, in any case.
-    auto equals_i = [](std::string_view a, const char* b) {
-        std::size_t n = std::strlen(b);
-        if (a.size() != n) return false;
-        for (std::size_t i = 0; i < n; ++i) {
-            char c = a[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != b[i]) return false;
+    if (!body.empty() && body[0] != '.' && (body[0] < '0' || body[0] > '9')) {
+        if (EqualsIgnoringCase(body, "nan")) {
+            out = std::numeric_limits<double>::quiet_NaN();
+            return Field::Ok;
         }
-        return true;
-    };
-    if (equals_i(body, "nan")) {
-        out = std::numeric_limits<double>::quiet_NaN();
-        return Field::Ok;
-    }
-    if (equals_i(body, "inf") || equals_i(body, "infinity")) {
-        out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-        return Field::Ok;
+        if (EqualsIgnoringCase(body, "inf") || EqualsIgnoringCase(body, "infinity")) {
+            out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+            return Field::Ok;
+        }
     }
 
-    // Mantissa: digits with at most one point, at least one digit.
-    std::size_t i = 0, digits = 0;
-    bool point = false;
-    std::string normal;
-    normal.reserve(body.size() + 2);
-    for (; i < body.size(); ++i) {
-        char c = body[i];
-        if (c >= '0' && c <= '9') {
-            ++digits;
-            normal.push_back(c);
-        } else if (c == '.' && !point) {
-            point = true;
-            normal.push_back(c);
-        } else {
-            break;
-        }
+    // Mantissa: digits with at most one point, at least one digit. Its
+    // digits are gathered as an integer on the way (exact for up to 19).
+    const char* const begin = body.data();
+    const char* const stop = begin + body.size();
+    const char* p = begin;
+    std::uint64_t significand = 0;
+    while (p < stop && static_cast<unsigned char>(*p - '0') < 10) {
+        significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+        ++p;
     }
+    std::size_t digits = static_cast<std::size_t>(p - begin);
+    long long after_point = 0;
+    if (p < stop && *p == '.') {
+        const char* const fraction = ++p;
+        // Eight digits at a time where eight follow (the long fractions of
+        // the double-precision fields).
+        while (stop - p >= 8) {
+            std::uint64_t eight;
+            if (!EightDigits(p, eight)) break;
+            significand = significand * 100000000u + eight;
+            p += 8;
+        }
+        while (p < stop && static_cast<unsigned char>(*p - '0') < 10) {
+            significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+            ++p;
+        }
+        after_point = p - fraction;
+        digits += static_cast<std::size_t>(after_point);
+    }
+    const bool all_gathered = digits <= 19;
+    std::size_t i = static_cast<std::size_t>(p - begin);
+    const std::size_t mantissa_end = i;
     if (digits == 0) return Field::Bad;
     long long exponent = 0;
     bool has_exponent = false;
@@ -205,13 +234,41 @@ Field ParseReal(std::string_view field, double& out) {
         if (exp_negative) exponent = -exponent;
         has_exponent = true;
     }
+
+    // Exact operands give the correctly rounded value in one operation: a
+    // significand below 2^53 times or over a power of ten up to 10^22.
+    if (all_gathered && significand <= (std::uint64_t{1} << 53)) {
+        const long long scale = exponent - after_point;
+        if (significand == 0) {
+            out = negative ? -0.0 : 0.0;
+            return Field::Ok;
+        }
+        if (scale >= -22 && scale <= 22) {
+            const double m = static_cast<double>(significand);
+            const double v = scale < 0 ? m / kExactPow10[-scale] : m * kExactPow10[scale];
+            out = negative ? -v : v;
+            return Field::Ok;
+        }
+    }
+
+    // Otherwise the mantissa and exponent, in the form from_chars reads.
+    char small[96];
+    std::string large;
+    char* normal = small;
+    const std::size_t room = mantissa_end + 24;
+    if (room > sizeof small) {
+        large.resize(room);
+        normal = large.data();
+    }
+    std::memcpy(normal, body.data(), mantissa_end);
+    std::size_t length = mantissa_end;
     if (has_exponent) {
-        normal.push_back('e');
-        normal += std::to_string(exponent);
+        normal[length++] = 'e';
+        length = static_cast<std::size_t>(std::to_chars(normal + length, normal + room, exponent).ptr - normal);
     }
     double v = 0.0;
-    auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), v, std::chars_format::general);
-    if (end != normal.data() + normal.size()) return Field::Bad;
+    auto [end, ec] = std::from_chars(normal, normal + length, v, std::chars_format::general);
+    if (end != normal + length) return Field::Bad;
     if (ec == std::errc::result_out_of_range) {
         // Too small for a double: zero. Too large: not a value.
         if (exponent < 0) {
@@ -235,7 +292,196 @@ bool AppendInt(std::string& out, long long value, int width) {
     return true;
 }
 
-void AppendReal(std::string& out, double value, int width, int decimals, char exponent) {
+namespace {
+
+// Powers of ten from 1e-350 to 1e350 as 64-bit mantissas: 10^k is about
+// mantissa * 2^exponent with the mantissa in [2^63, 2^64), made once from
+// 128-bit mantissas multiplied or divided by ten step by step (each step
+// loses at most 2^-123 of the value, so the 64-bit mantissas are within
+// about 2^-63 of the exact powers, far inside what the formatting below
+// needs).
+constexpr int kPow10Min = -350, kPow10Max = 350;
+
+struct Pow10 {
+    std::uint64_t mantissa;
+    int exponent;
+};
+
+const Pow10* Pow10Table() {
+    static const std::vector<Pow10> table = [] {
+        using U128 = unsigned __int128;
+        const U128 top = static_cast<U128>(1) << 127;
+        std::vector<Pow10> t(kPow10Max - kPow10Min + 1);
+        auto store = [&](int k, U128 m, int e) {  // 10^k = m * 2^e, m normalized
+            std::uint64_t high = static_cast<std::uint64_t>(m >> 64);
+            const bool round_up = (m >> 63) & 1;
+            int exponent = e + 64;
+            if (round_up && ++high == 0) {
+                high = std::uint64_t{1} << 63;
+                ++exponent;
+            }
+            t[static_cast<std::size_t>(k - kPow10Min)] = {high, exponent};
+        };
+        U128 m = top;
+        int e = -127;
+        store(0, m, e);
+        for (int k = 1; k <= kPow10Max; ++k) {
+            m = (m >> 4) * 10;
+            e += 4;
+            while (!(m & top)) {
+                m <<= 1;
+                --e;
+            }
+            store(k, m, e);
+        }
+        m = top;
+        e = -127;
+        for (int k = -1; k >= kPow10Min; --k) {
+            m /= 10;
+            while (!(m & top)) {
+                m <<= 1;
+                --e;
+            }
+            store(k, m, e);
+        }
+        return t;
+    }();
+    return table.data() - kPow10Min;
+}
+
+constexpr std::uint64_t kPow10Int[] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull};
+
+// The digits of value as snprintf's "%.*E" rounds them with `decimals`
+// decimals (at most 12): value is about mantissa * 10^(e10 - decimals) with
+// a mantissa of decimals + 1 digits. False where the value is left to
+// snprintf: not finite, or too close to a rounding tie to decide here.
+//
+// The value times a power of ten, in fixed point from a 53-bit by 64-bit
+// product, is within 2^-20 of the exact scaled value (which is below
+// 2^44), so the rounding is decided correctly when the scaled value's
+// fraction is farther than 2^-13 from one half.
+bool ExpDigits(double value, int decimals, std::uint64_t& mantissa, int& e10) {
+    if (decimals < 0 || decimals > 12 || !std::isfinite(value)) return false;
+    const int digits = decimals + 1;
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    int e2 = -1074;  // value = m * 2^e2
+    if (biased != 0) {
+        m |= std::uint64_t{1} << 52;
+        e2 = biased - 1075;
+    }
+    if (m == 0) {
+        mantissa = 0;
+        e10 = 0;
+        return true;
+    }
+    const Pow10* pow10 = Pow10Table();
+    const int log2 = e2 + 63 - __builtin_clzll(m);  // floor(log2(value))
+    e10 = (log2 * 78913) >> 18;                    // floor(log10(2^log2)): floor(log10(value)) or one less
+    for (int tries = 0; tries < 3; ++tries) {
+        const Pow10& p = pow10[digits - 1 - e10];
+        const unsigned __int128 product = static_cast<unsigned __int128>(m) * p.mantissa;
+        const int shift = -(e2 + p.exponent);  // scaled value = product / 2^shift
+        if (shift <= 20 || shift >= 127) return false;
+        const std::uint64_t whole = static_cast<std::uint64_t>(product >> shift);
+        if (whole >= kPow10Int[digits]) {
+            ++e10;
+            continue;
+        }
+        if (whole < kPow10Int[digits - 1]) {
+            --e10;
+            continue;
+        }
+        const unsigned __int128 one = static_cast<unsigned __int128>(1) << shift;
+        const unsigned __int128 fraction = product & (one - 1);
+        const unsigned __int128 half = one >> 1;
+        const unsigned __int128 distance = fraction > half ? fraction - half : half - fraction;
+        if (distance <= (one >> 13)) return false;  // a tie or near one
+        mantissa = whole + (fraction > half ? 1 : 0);
+        if (mantissa == kPow10Int[digits]) {
+            mantissa = kPow10Int[digits - 1];
+            ++e10;
+        }
+        return true;
+    }
+    return false;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the `count` low digits of n (below 10^count) ending at `end`,
+// right to left, two at a time.
+inline char* PutDigits(char* end, std::uint32_t n, int count) {
+    while (count >= 2) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (n % 100), 2);
+        n /= 100;
+        count -= 2;
+    }
+    if (count == 1) *--end = static_cast<char>('0' + n % 10);
+    return end;
+}
+
+// The field of FormatReal for a width known at compile time (the copies
+// are then of fixed size); `width` is W or less when W is the largest.
+template <int W>
+std::size_t FormatRealIn(char* out, double value, int width, int decimals, char exponent) {
+    std::uint64_t mantissa = 0;
+    int e10 = 0;
+    for (int d = decimals; d >= 0; --d) {
+        if (!ExpDigits(value, d, mantissa, e10)) break;
+        const bool negative = std::signbit(value);
+        const int abs_e = e10 < 0 ? -e10 : e10;
+        const int length = (negative ? 1 : 0) + 1 + (d > 0 ? d + 1 : 0) + 2 + (abs_e >= 100 ? 3 : 2);
+        if (length >= width) continue;  // fewer decimals, as snprintf would need
+        // Made right-justified in a field of W blanks, from the right: the
+        // exponent, the decimals, the point, the leading digit, the sign.
+        char field[W];
+        std::memset(field, ' ', W);
+        char* p = field + W;
+        if (abs_e >= 100) {
+            p = PutDigits(p, static_cast<std::uint32_t>(abs_e), 3);
+        } else {
+            p = PutDigits(p, static_cast<std::uint32_t>(abs_e), 2);
+        }
+        *--p = e10 < 0 ? '-' : '+';
+        *--p = exponent;
+        std::uint32_t leading;
+        if (d >= 8) {
+            p = PutDigits(p, static_cast<std::uint32_t>(mantissa % 100000000u), 8);
+            const auto high = static_cast<std::uint32_t>(mantissa / 100000000u);
+            p = PutDigits(p, high, d - 8);
+            leading = high / static_cast<std::uint32_t>(kPow10Int[d - 8]);
+        } else {
+            const auto m32 = static_cast<std::uint32_t>(mantissa);
+            p = PutDigits(p, m32, d);
+            leading = m32 / static_cast<std::uint32_t>(kPow10Int[d]);
+        }
+        if (d > 0) *--p = '.';
+        *--p = static_cast<char>('0' + leading);
+        if (negative) *--p = '-';
+        std::memcpy(out, field + (W - width), W == 0 ? 0 : static_cast<std::size_t>(width));
+        return static_cast<std::size_t>(width);
+    }
+
     char buf[64];
     int n = 0;
     for (int d = decimals; d >= 0; --d) {
@@ -249,8 +495,24 @@ void AppendReal(std::string& out, double value, int width, int decimals, char ex
             if (buf[k] == 'E') buf[k] = exponent;
         }
     }
-    out.append(static_cast<std::size_t>(width - n), ' ');
-    out.append(buf, static_cast<std::size_t>(n));
+    const std::size_t blanks = static_cast<std::size_t>(width - n);
+    std::memset(out, ' ', blanks);
+    std::memcpy(out + blanks, buf, static_cast<std::size_t>(n));
+    return static_cast<std::size_t>(width);
+}
+
+}  // namespace
+
+std::size_t FormatReal(char* out, double value, int width, int decimals, char exponent) {
+    if (width == 13) return FormatRealIn<13>(out, value, 13, decimals, exponent);
+    if (width == 20) return FormatRealIn<20>(out, value, 20, decimals, exponent);
+    return FormatRealIn<kMaxRealWidth>(out, value, width, decimals, exponent);
+}
+
+void AppendReal(std::string& out, double value, int width, int decimals, char exponent) {
+    char buf[kMaxRealWidth];
+    const int w = width < 1 ? 1 : width > kMaxRealWidth ? kMaxRealWidth : width;
+    out.append(buf, FormatReal(buf, value, w, decimals, exponent));
 }
 
 void AppendText(std::string& out, std::string_view text, std::size_t width, bool pad) {

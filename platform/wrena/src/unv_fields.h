@@ -3,6 +3,8 @@
 // values into fields.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,83 @@ Field ParseInt64(std::string_view field, long long& out);
 // the smallest double reads as zero; one above the largest is Bad.
 Field ParseReal(std::string_view field, double& out);
 
+// Whether the 8 bytes at p are all digits; if so, their value.
+inline bool EightDigits(const char* p, std::uint64_t& value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    // Every byte 0x30-0x39: its high nibble 3, and still 3 after adding 6.
+    if (((v & 0xF0F0F0F0F0F0F0F0u) | (((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+        0x3333333333333333u)
+        return false;
+    v -= 0x3030303030303030u;
+    v = v * 10 + (v >> 8);  // pairs of digits in every other byte
+    value = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+             (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+            32;
+    return true;
+#else
+    std::uint64_t v = 0;
+    for (int k = 0; k < 8; ++k) {
+        const unsigned d = static_cast<unsigned char>(p[k] - '0');
+        if (d >= 10) return false;
+        v = v * 10 + d;
+    }
+    value = v;
+    return true;
+#endif
+}
+
+// ParseReal with the common form read in line: blanks, an optional sign,
+// one digit, a point, digits (at most 19 in all), an exponent letter
+// E, e, D or d, the exponent's sign and two or three digits, to the end
+// of the field; whatever else the field holds is left to ParseReal. The
+// value is the same either way (correctly rounded).
+inline Field ParseRealField(std::string_view field, double& out) {
+    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p < end && *p == ' ') ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    if (end - p < 7) return ParseReal(field, out);
+    auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
+    unsigned long long significand = digit(*p);
+    if (significand >= 10 || p[1] != '.') return ParseReal(field, out);
+    p += 2;
+    const char* const fraction = p;
+    unsigned d;
+    std::uint64_t eight;
+    if (end - p >= 8 && EightDigits(p, eight)) {
+        significand = significand * 100000000u + eight;
+        p += 8;
+    }
+    while (p < end && (d = digit(*p)) < 10) {
+        significand = significand * 10 + d;
+        ++p;
+    }
+    const long long after_point = p - fraction;
+    if (after_point > 18 || end - p < 4 || (*p != 'E' && *p != 'e' && *p != 'D' && *p != 'd') ||
+        (p[1] != '+' && p[1] != '-'))
+        return ParseReal(field, out);
+    const bool exp_negative = p[1] == '-';
+    p += 2;
+    int exponent = 0;
+    const long long exp_digits = end - p;
+    if (exp_digits > 3) return ParseReal(field, out);
+    for (; p < end; ++p) {
+        if ((d = digit(*p)) >= 10) return ParseReal(field, out);
+        exponent = exponent * 10 + static_cast<int>(d);
+    }
+    const long long scale = (exp_negative ? -exponent : exponent) - after_point;
+    if (significand > (1ull << 53) || scale < -22 || scale > 22) return ParseReal(field, out);
+    const double m = static_cast<double>(significand);
+    const double v = scale < 0 ? m / kExact[-scale] : m * kExact[scale];
+    out = negative ? -v : v;
+    return Field::Ok;
+}
+
 // Appends an integer right-justified in `width` columns; false (nothing
 // appended) when it does not fit.
 bool AppendInt(std::string& out, long long value, int width);
@@ -52,6 +131,10 @@ bool AppendInt(std::string& out, long long value, int width);
 // always with at least one blank before it (fewer decimals when a
 // three-digit exponent needs the room); `exponent` is 'E' or 'D'.
 void AppendReal(std::string& out, double value, int width, int decimals, char exponent = 'E');
+// The same field written at `out` (room for `width` bytes, width at most
+// kMaxRealWidth, decimals at most 20); returns `width`.
+constexpr int kMaxRealWidth = 40;
+std::size_t FormatReal(char* out, double value, int width, int decimals, char exponent = 'E');
 // Appends a text cut to `width` characters, control characters made blanks;
 // padded with blanks to `width` characters when `pad`.
 void AppendText(std::string& out, std::string_view text, std::size_t width, bool pad);

@@ -490,7 +490,7 @@ private:
             while (pos < text.size()) {
                 const std::size_t w = width(d.values.size());
                 double v = 0.0;
-                const Field r = ParseReal(text.substr(pos, w), v);
+                const Field r = ParseRealField(text.substr(pos, w), v);
                 if (r == Field::Bad) Fail(WRENA_ERR_BAD_FIELD, "a value of dataset 58");
                 if (r == Field::Empty) Fail(WRENA_ERR_BAD_FIELD, "an empty value field of dataset 58");
                 d.values.push_back(v);

@@ -1,6 +1,8 @@
 #include "wrena/unv_writer.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "kestra/cfi.h"
 #include "kestra/error.h"
@@ -105,9 +107,11 @@ void UnvWriter::Fail(int code, const std::string& detail) {
     Refuse(code, file_name_ + ": " + detail);
 }
 
-void UnvWriter::Put(const std::string& text) {
+void UnvWriter::Put(const std::string& text) { Put(text.data(), text.size()); }
+
+void UnvWriter::Put(const char* bytes, std::size_t size) {
     if (!file_ || status_ != 0) Fail(status_ ? status_ : WRENA_ERR_WRITE_FAILED, "the file is not open");
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+    if (size > 0 && std::fwrite(bytes, 1, size, file_) != size) {
         Fail(WRENA_ERR_WRITE_FAILED, "the file could not be written");
     }
 }
@@ -215,20 +219,31 @@ void UnvWriter::Write(const DS58Record& r) {
     const bool uneven = f.abscissaSpacing == 0;
     const std::size_t group = uneven ? (DS58Record::IsRealType(type) ? 2 : 3) : 1;
     const std::size_t per_line = single ? 6 : (uneven && group == 3 ? 3 : 4);
-    for (std::size_t i = 0; i < r.values.size(); ++i) {
+    Put(out.data(), out.size());
+    // The values are formatted straight into a block that goes to the file
+    // whenever it is full.
+    std::vector<char> block(kFlushAt + 2 * kMaxRealWidth);
+    std::size_t used = 0, column = 0;
+    const std::size_t count = r.values.size();
+    for (std::size_t i = 0; i < count; ++i) {
         if (single || (uneven && i % group == 0)) {
-            AppendReal(out, r.values[i], 13, 5);
+            used += FormatReal(block.data() + used, r.values[i], 13, 5);
         } else {
-            AppendReal(out, r.values[i], 20, 12);
+            used += FormatReal(block.data() + used, r.values[i], 20, 12);
         }
-        if ((i + 1) % per_line == 0 || i + 1 == r.values.size()) out.push_back('\n');
-        if (out.size() >= kFlushAt) {
-            Put(out);
-            out.clear();
+        if (++column == per_line || i + 1 == count) {
+            block[used++] = '\n';
+            column = 0;
+        }
+        if (used >= kFlushAt) {
+            Put(block.data(), used);
+            used = 0;
         }
     }
-    Finish(out);
-    Put(out);
+    static constexpr char kDelimiter[] = "    -1\n";
+    std::memcpy(block.data() + used, kDelimiter, sizeof kDelimiter - 1);
+    used += sizeof kDelimiter - 1;
+    Put(block.data(), used);
     if (std::fflush(file_) != 0) Fail(WRENA_ERR_WRITE_FAILED, "the file could not be written");
 }
 

@@ -44,6 +44,7 @@ public:
 
 private:
     void Put(const std::string& text);
+    void Put(const char* bytes, std::size_t size);
     [[noreturn]] void Fail(int code, const std::string& detail);
 
     std::string file_name_;
