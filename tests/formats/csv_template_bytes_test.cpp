@@ -245,4 +245,63 @@ TEST(CsvTemplateBytes, BadFieldsFarIntoLongFiles) {
     }
 }
 
+// Data lines of random fields and separators read as the field cursor and
+// from_chars read them one field at a time, whichever way the reader takes.
+TEST(CsvTemplateBytes, DataLinesReadAsTheirFields) {
+    ScratchDir dir;
+    std::mt19937_64 rng(3);
+    const char* const numbers[] = {"1.234567E+00", "-9.000000E-01", "+2.5E+03", "7", "-0", "0.5", "1e5", "12.75e-3",
+                                   "3.000000E+100", "1.5E-05", "00012", "4.940656E-324", "2.", ".25", "1.0e+0005",
+                                   "123456789012345678", "-1.797693E+308"};
+    const char* const separators[] = {",", " ", ", ", " ,", "\t", " , ", "  ", ",\t"};
+    const char* const odd[] = {"abc", ",,", "1x", "+-1", "nan", "-inf", "1e", "\v", "%"};
+    const int files = 150 / (kScale > 1 ? 3 : 1);
+    for (int f = 0; f < files; ++f) {
+        std::string text = "# t, a, b\n";
+        std::vector<std::vector<double>> expected;
+        bool bad = false;
+        for (int r = 0; r < 300; ++r) {
+            std::string line;
+            const int fields = 1 + static_cast<int>(rng() % 4);
+            for (int i = 0; i < fields; ++i) {
+                if (i) line += separators[rng() % std::size(separators)];
+                line += rng() % 3000 == 0 ? odd[rng() % std::size(odd)] : numbers[rng() % std::size(numbers)];
+            }
+            if (rng() % 10 == 0) line += ",";
+            text += line + "\n";
+            if (bad) continue;
+            // What the general reader makes of the line.
+            std::vector<std::string_view> split;
+            const std::string trimmed = line.substr(0, line.find_last_not_of(" \t\v\f") + 1);
+            if (trimmed.empty() || trimmed[0] == '!') continue;
+            if (trimmed[0] == '%' || trimmed[0] == '#') {
+                bad = true;
+                continue;
+            }
+            TML_AFU_CSV_split_data_line(trimmed, split);
+            std::vector<double> row(3, 0.0);
+            for (std::size_t c = 0; c < 3 && c < split.size(); ++c)
+                if (!ReferenceParse(std::string(split[c]), &row[c])) bad = true;
+            expected.push_back(row);
+        }
+        const std::string path = dir.File("fields.csv");
+        WriteBytes(path, text);
+        Template t;
+        const int status = TML_AFU_CSV_read_csv_data(path.c_str(), t.get());
+        if (bad) {
+            EXPECT_NE(status, 0) << f;
+            continue;
+        }
+        ASSERT_EQ(status, 0) << f;
+        ASSERT_EQ(t.get()->row_count, static_cast<int>(expected.size())) << f;
+        for (std::size_t r = 0; r < expected.size(); ++r) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(t.get()->abscissa_values[r]),
+                      std::bit_cast<std::uint64_t>(expected[r][0])) << f << " " << r;
+            for (int c = 1; c < 3; ++c)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(t.get()->ordinate_columns[c - 1][r]),
+                          std::bit_cast<std::uint64_t>(expected[r][c])) << f << " " << r << " " << c;
+        }
+    }
+}
+
 }  // namespace
