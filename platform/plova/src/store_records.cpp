@@ -2,6 +2,7 @@
 // save, copy, delete, rename), each one transaction.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -102,7 +103,191 @@ int read_header(sqlite3* db, int index, TML_plova_header_s* header) {
     return 0;
 }
 
-// A record's values as stored, checked against its point count and format.
+// A read transaction around the reads of one record, so that its row and its
+// value blobs come from one version of the file; none when the connection is
+// already inside a transaction.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(sqlite3* db) : db_(db) {
+        if (sqlite3_get_autocommit(db)) {
+            rc_ = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            own_ = rc_ == SQLITE_OK;
+        }
+    }
+    ~ReadSnapshot() {
+        if (own_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+    int Status() const { return rc_ == SQLITE_OK ? 0 : StatusOfSqlite(rc_); }
+
+private:
+    sqlite3* db_;
+    int rc_ = SQLITE_OK;
+    bool own_ = false;
+};
+
+// SQLite copies a value's pages through its page cache, which keeps them
+// (up to its size) after the read: a second copy of a large record's values
+// in memory. For a large read the cache is made small, so that it recycles a
+// few pages that stay in the processor's cache, and gets its size back after.
+class SmallPageCache {
+public:
+    static constexpr std::size_t kLargeBytes = 1 << 20;
+    SmallPageCache(sqlite3* db, std::size_t bytes) : db_(db) {
+        if (bytes < kLargeBytes) return;
+        Statement s(db, "PRAGMA cache_size");
+        if (s.PrepareStatus() != SQLITE_OK || s.Step() != SQLITE_ROW) return;
+        saved_ = std::to_string(s.Int(0));
+        if (sqlite3_exec(db, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr) != SQLITE_OK) saved_.clear();
+    }
+    ~SmallPageCache() {
+        if (!saved_.empty()) sqlite3_exec(db_, ("PRAGMA cache_size = " + saved_).c_str(), nullptr, nullptr, nullptr);
+    }
+    SmallPageCache(const SmallPageCache&) = delete;
+    SmallPageCache& operator=(const SmallPageCache&) = delete;
+
+private:
+    sqlite3* db_;
+    std::string saved_;
+};
+
+// Values are read through a memory map of the file, from which SQLite
+// copies them into the caller's array: no read call per page and no copy
+// through its page cache. SQLite maps no further than the file's size when
+// the read begins, and the map is given up (the connection's own setting
+// back) when the read ends, so that a file cut later is read by calls, not
+// through a stale map.
+class MappedReads {
+public:
+    static constexpr std::int64_t kMapBytes = std::int64_t{1} << 30;
+    explicit MappedReads(sqlite3* db) : db_(db) {
+        if (!sqlite3_get_autocommit(db)) return;  // inside a transaction its settings stay
+        Statement s(db, "PRAGMA mmap_size");
+        if (s.PrepareStatus() != SQLITE_OK || s.Step() != SQLITE_ROW || s.Int(0) >= kMapBytes) return;
+        saved_ = std::to_string(s.Int(0));
+        if (sqlite3_exec(db, ("PRAGMA mmap_size = " + std::to_string(kMapBytes)).c_str(), nullptr, nullptr,
+                         nullptr) != SQLITE_OK)
+            saved_.clear();
+    }
+    ~MappedReads() {
+        if (!saved_.empty()) sqlite3_exec(db_, ("PRAGMA mmap_size = " + saved_).c_str(), nullptr, nullptr, nullptr);
+    }
+    MappedReads(const MappedReads&) = delete;
+    MappedReads& operator=(const MappedReads&) = delete;
+
+private:
+    sqlite3* db_;
+    std::string saved_;
+};
+
+// One value column of a record opened for reading in place: its bytes go
+// from the file's pages straight into the caller's array.
+class ValueBlob {
+public:
+    ValueBlob() = default;
+    ~ValueBlob() {
+        if (blob_) sqlite3_blob_close(blob_);
+    }
+    ValueBlob(const ValueBlob&) = delete;
+    ValueBlob& operator=(const ValueBlob&) = delete;
+
+    // A value that is no blob or text (a number), or a failed open, is a
+    // damaged record.
+    int Open(sqlite3* db, const char* column, int index) {
+        const int rc = sqlite3_blob_open(db, "main", "afu_values", column, index, 0, &blob_);
+        if (rc == SQLITE_OK) return 0;
+        return rc == SQLITE_ERROR ? static_cast<int>(TML_PLOVA_Damaged) : StatusOfSqlite(rc);
+    }
+    std::size_t Bytes() const { return static_cast<std::size_t>(sqlite3_blob_bytes(blob_)); }
+    // Reads `bytes` from `offset`; both lie within Bytes().
+    int Read(void* out, std::size_t bytes, std::size_t offset) const {
+        const int rc = sqlite3_blob_read(blob_, out, static_cast<int>(bytes), static_cast<int>(offset));
+        return rc == SQLITE_OK ? 0 : StatusOfSqlite(rc);
+    }
+
+private:
+    sqlite3_blob* blob_ = nullptr;
+};
+
+// What a record's row says of its values, checked against the value blobs
+// (opened, not yet read).
+struct StoredValues {
+    int count = 0;
+    int data_format = 0;
+    int even = 0;
+    bool has_x = false;
+    std::string time_stamp;
+    ValueBlob x;  // open when has_x: count floats
+    ValueBlob y;  // count floats, or count pairs
+    std::size_t YValues() const { return static_cast<std::size_t>(count) * values_per_point(data_format); }
+    // The bytes the blobs hold.
+    std::size_t Bytes() const { return (YValues() + (has_x ? static_cast<std::size_t>(count) : 0)) * sizeof(float); }
+};
+
+// typeof() of a column leaves a large blob unread: the row's checks cost the
+// same at any point count.
+int open_values(sqlite3* db, int index, StoredValues* v) {
+    {
+        Statement s(db,
+                    "SELECT r.point_count, r.data_format, r.even, r.time_stamp, typeof(v.x), typeof(v.y),"
+                    " v.record_index IS NULL"
+                    " FROM afu_record r LEFT JOIN afu_values v ON v.record_index = r.record_index"
+                    " WHERE r.record_index = ?1");
+        if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
+        s.Bind(1, index);
+        int rc = s.Step();
+        if (rc == SQLITE_DONE) return TML_PLOVA_RecordNotFound;
+        if (rc != SQLITE_ROW) return StatusOfSqlite(rc);
+        std::int64_t count = s.Int(0), format = s.Int(1);
+        if (s.Int(6) != 0 || count < 1 || count > TML_PLOVA_MAX_POINTS || format < 0 || format > 2)
+            return TML_PLOVA_Damaged;
+        v->count = static_cast<int>(count);
+        v->data_format = static_cast<int>(format);
+        v->even = static_cast<int>(s.Int(2));
+        v->time_stamp = s.Text(3);
+        if (s.Text(5) == "null") return TML_PLOVA_Damaged;
+        v->has_x = s.Text(4) != "null";
+    }
+    // Only an even record is stored without its abscissas.
+    if (!v->has_x && v->even != 1) return TML_PLOVA_Damaged;
+    if (int status = v->y.Open(db, "y", index)) return status;
+    if (v->y.Bytes() != v->YValues() * sizeof(float)) return TML_PLOVA_Damaged;
+    if (v->has_x) {
+        if (int status = v->x.Open(db, "x", index)) return status;
+        if (v->x.Bytes() != static_cast<std::size_t>(v->count) * sizeof(float)) return TML_PLOVA_Damaged;
+    }
+    return 0;
+}
+
+// Reads `pairs` interleaved pairs of floats from the start of `blob` into
+// first[] and second[], a block at a time through a buffer that stays in the
+// processor's cache.
+int read_pairs_split(const ValueBlob& blob, std::size_t pairs, float* first, float* second) {
+    constexpr std::size_t kBlockPairs = 8192;
+    std::vector<float> buffer(2 * std::min(pairs, kBlockPairs));
+    for (std::size_t done = 0; done < pairs;) {
+        const std::size_t take = std::min(pairs - done, kBlockPairs);
+        if (int status = blob.Read(buffer.data(), take * 2 * sizeof(float), done * 2 * sizeof(float))) return status;
+        const float* in = buffer.data();
+        float* a = first + done;
+        float* b = second + done;
+        for (std::size_t i = 0; i < take; ++i) {
+            a[i] = in[2 * i];
+            b[i] = in[2 * i + 1];
+        }
+        done += take;
+    }
+    return 0;
+}
+
+// Abscissas of an even record stored without them: start + i * increment.
+void generate_abscissas(const TML_plova_header_s& header, int count, float* x) {
+    const double start = header.abscissa_start, increment = header.abscissa_increment;
+    for (int i = 0; i < count; ++i) x[i] = static_cast<float>(start + i * increment);
+}
+
+// A record's values as stored, read into new arrays.
 struct Values {
     int count = 0;
     int data_format = 0;
@@ -114,43 +299,40 @@ struct Values {
 };
 
 int read_values(sqlite3* db, int index, Values* v) {
-    Statement s(db,
-                "SELECT r.point_count, r.data_format, r.even, r.time_stamp, v.x, v.y, v.record_index IS NULL"
-                " FROM afu_record r LEFT JOIN afu_values v ON v.record_index = r.record_index"
-                " WHERE r.record_index = ?1");
-    if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
-    s.Bind(1, index);
-    int rc = s.Step();
-    if (rc == SQLITE_DONE) return TML_PLOVA_RecordNotFound;
-    if (rc != SQLITE_ROW) return StatusOfSqlite(rc);
-    std::int64_t count = s.Int(0), format = s.Int(1);
-    if (s.Int(6) != 0 || count < 1 || count > TML_PLOVA_MAX_POINTS || format < 0 || format > 2)
-        return TML_PLOVA_Damaged;
-    v->count = static_cast<int>(count);
-    v->data_format = static_cast<int>(format);
-    v->even = static_cast<int>(s.Int(2));
-    v->time_stamp = s.Text(3);
-    std::size_t ny = static_cast<std::size_t>(count) * values_per_point(v->data_format);
-    if (s.IsNull(5) || s.Bytes(5) != ny * sizeof(float)) return TML_PLOVA_Damaged;
-    v->has_x = !s.IsNull(4);
-    if (v->has_x && s.Bytes(4) != static_cast<std::size_t>(count) * sizeof(float)) return TML_PLOVA_Damaged;
-    // Only an even record is stored without its abscissas.
-    if (!v->has_x && v->even != 1) return TML_PLOVA_Damaged;
+    ReadSnapshot snapshot(db);
+    if (int status = snapshot.Status()) return status;
+    StoredValues stored;
+    if (int status = open_values(db, index, &stored)) return status;
+    v->count = stored.count;
+    v->data_format = stored.data_format;
+    v->even = stored.even;
+    v->has_x = stored.has_x;
+    v->time_stamp = stored.time_stamp;
+    const std::size_t ny = stored.YValues();
+    SmallPageCache cache(db, stored.Bytes());
     v->y = Velk::Memory::ScopedSMArray<float>(ny);
-    std::memcpy(v->y.get(), s.Blob(5), ny * sizeof(float));
+    if (int status = stored.y.Read(v->y.get(), ny * sizeof(float), 0)) return status;
     if (v->has_x) {
-        v->x = Velk::Memory::ScopedSMArray<float>(static_cast<std::size_t>(count));
-        std::memcpy(v->x.get(), s.Blob(4), static_cast<std::size_t>(count) * sizeof(float));
+        const std::size_t nx = static_cast<std::size_t>(stored.count);
+        v->x = Velk::Memory::ScopedSMArray<float>(nx);
+        if (int status = stored.x.Read(v->x.get(), nx * sizeof(float), 0)) return status;
     }
     return 0;
 }
 
-// Abscissas of an even record stored without them: start + i * increment.
-void generate_abscissas(const TML_plova_header_s& header, Values* v) {
-    v->x = Velk::Memory::ScopedSMArray<float>(static_cast<std::size_t>(v->count));
-    double start = header.abscissa_start, increment = header.abscissa_increment;
-    for (int i = 0; i < v->count; ++i) v->x[static_cast<std::size_t>(i)] = static_cast<float>(start + i * increment);
-    v->has_x = true;
+// The abscissas of a record into a new array: as stored, or made from the
+// header of an even record stored without them.
+int read_abscissas(sqlite3* db, int index, const StoredValues& stored, Velk::Memory::ScopedSMArray<float>* x) {
+    const std::size_t n = static_cast<std::size_t>(stored.count);
+    if (stored.has_x) {
+        *x = Velk::Memory::ScopedSMArray<float>(n);
+        return stored.x.Read(x->get(), n * sizeof(float), 0);
+    }
+    TML_plova_header_s h;
+    if (int status = read_header(db, index, &h)) return status;
+    *x = Velk::Memory::ScopedSMArray<float>(n);
+    generate_abscissas(h, stored.count, x->get());
+    return 0;
 }
 
 // The checks of the values and arguments of an add or save.
@@ -367,17 +549,61 @@ int TML_AFU_ReadData(const char* file, int index, int handle, float** x, float**
     return guarded([&] {
         Session session;
         if (int status = session.Open(file, handle, false)) return status;
-        Values v;
-        if (int status = read_values(session.Db(), index, &v)) return status;
-        if (!v.has_x) {
-            TML_plova_header_s h;
-            if (int status = read_header(session.Db(), index, &h)) return status;
-            generate_abscissas(h, &v);
+        sqlite3* db = session.Db();
+        MappedReads mapped(db);
+        ReadSnapshot snapshot(db);
+        if (int status = snapshot.Status()) return status;
+        StoredValues stored;
+        if (int status = open_values(db, index, &stored)) return status;
+        const std::size_t ny = stored.YValues();
+        SmallPageCache cache(db, stored.Bytes());
+        Velk::Memory::ScopedSMArray<float> oy(ny), ox;
+        if (int status = stored.y.Read(oy.get(), ny * sizeof(float), 0)) return status;
+        if (int status = read_abscissas(db, index, stored, &ox)) return status;
+        *x = ox.release();
+        *y = oy.release();
+        *count = stored.count;
+        if (data_format) *data_format = stored.data_format;
+        return 0;
+    });
+}
+
+int TML_AFU_ReadDataParts(const char* file, int index, int handle, TML_plova_header_s* header, float** x,
+                          float** first, float** second, int* count, int* data_format) {
+    if (!x || !first || !second || !count) return TML_PLOVA_NoFileName;
+    *x = nullptr;
+    *first = nullptr;
+    *second = nullptr;
+    *count = 0;
+    if (data_format) *data_format = 0;
+    if (index < 1) return TML_PLOVA_InvalidIndex;
+    return guarded([&] {
+        Session session;
+        if (int status = session.Open(file, handle, false)) return status;
+        sqlite3* db = session.Db();
+        MappedReads mapped(db);
+        ReadSnapshot snapshot(db);
+        if (int status = snapshot.Status()) return status;
+        if (header) {
+            if (int status = read_header(db, index, header)) return status;
         }
-        *x = v.x.release();
-        *y = v.y.release();
-        *count = v.count;
-        if (data_format) *data_format = v.data_format;
+        StoredValues stored;
+        if (int status = open_values(db, index, &stored)) return status;
+        const std::size_t n = static_cast<std::size_t>(stored.count);
+        SmallPageCache cache(db, stored.Bytes());
+        Velk::Memory::ScopedSMArray<float> o1(n), o2, ox;
+        if (stored.data_format == 0) {
+            if (int status = stored.y.Read(o1.get(), n * sizeof(float), 0)) return status;
+        } else {
+            o2 = Velk::Memory::ScopedSMArray<float>(n);
+            if (int status = read_pairs_split(stored.y, n, o1.get(), o2.get())) return status;
+        }
+        if (int status = read_abscissas(db, index, stored, &ox)) return status;
+        *x = ox.release();
+        *first = o1.release();
+        *second = o2.release();
+        *count = stored.count;
+        if (data_format) *data_format = stored.data_format;
         return 0;
     });
 }
@@ -592,6 +818,8 @@ int TML_AFU_CopyRecord(const char* file, int index, int handle, const char* targ
         {
             Session source;
             if (int status = source.Open(file, handle, false)) return status;
+            ReadSnapshot snapshot(source.Db());
+            if (int status = snapshot.Status()) return status;
             if (int status = read_header(source.Db(), index, &h)) return status;
             if (int status = read_values(source.Db(), index, &v)) return status;
         }

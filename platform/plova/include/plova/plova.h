@@ -110,6 +110,13 @@ int TML_AFU_ReadHeader(const char* file, int index, int handle, TML_plova_header
 // format (0 real; 1 real and imaginary, 2 magnitude and phase: y then holds
 // count interleaved pairs).
 int TML_AFU_ReadData(const char* file, int index, int handle, float** x, float** y, int* count, int* data_format);
+// As TML_AFU_ReadData, with the ordinates as two arrays of count values:
+// *first the real parts (or magnitudes; of a real record its values) and
+// *second the imaginary parts (or phases; null for a real record). With
+// `header` given, the record's header (TML_AFU_ReadHeader) is read in the
+// same read of the file.
+int TML_AFU_ReadDataParts(const char* file, int index, int handle, TML_plova_header_s* header, float** x,
+                          float** first, float** second, int* count, int* data_format);
 // As TML_AFU_ReadData; `kind` 0 asks for the record's values (no other kind
 // is known: TML_PLOVA_InvalidArgument).
 int TML_AFU_ReadFunctionData(int kind, const char* file, int index, int handle, float** x, float** y, int* count,

@@ -77,11 +77,12 @@ int TML_MATH_read_source_record(const char* afu_file, int index, const char* out
             return TML_PLOVA_NotWritable;
 
         const int handle = TML_AFU_ask_file_handle(afu_file);
-        if (int status = TML_AFU_ReadHeader(afu_file, index, handle, header)) return status;
-        float* stored = nullptr;
+        float* first = nullptr;
+        float* second = nullptr;
         int n = 0, format = 0;
-        int status = TML_AFU_ReadData(afu_file, index, handle, abscissa, &stored, &n, &format);
-        Floats values(stored);
+        int status = TML_AFU_ReadDataParts(afu_file, index, handle, header, abscissa, &first, &second, &n, &format);
+        *real_parts = first;
+        *imaginary_parts = second;
         if (status) return status;
         *count = n;
         *spacing = header->spacing;
@@ -91,21 +92,16 @@ int TML_MATH_read_source_record(const char* afu_file, int index, const char* out
             if ((status = TML_MATH_choose_result_name(output_file, load_flag, header))) return status;
         }
 
-        *real_parts = new_floats(n);
-        *imaginary_parts = new_floats(n);
-        float* re = *real_parts;
-        float* im = *imaginary_parts;
-        for (int i = 0; i < n; ++i) {
-            if (format == 2) {
-                const float magnitude = values[2 * i], phase = values[2 * i + 1];
+        // A real record's imaginary parts are zeros (SM_alloc clears);
+        // magnitude and phase become real and imaginary parts in place.
+        if (format == 0) *imaginary_parts = new_floats(n);
+        if (format == 2) {
+            float* re = *real_parts;
+            float* im = *imaginary_parts;
+            for (int i = 0; i < n; ++i) {
+                const float magnitude = re[i], phase = im[i];
                 re[i] = TML_MATH_ask_complex_value_part(2, 0, magnitude, phase);
                 im[i] = TML_MATH_ask_complex_value_part(2, 1, magnitude, phase);
-            } else if (format == 1) {
-                re[i] = values[2 * i];
-                im[i] = values[2 * i + 1];
-            } else {
-                re[i] = values[i];
-                im[i] = 0.0f;
             }
         }
         return 0;

@@ -241,10 +241,12 @@ int TML_AFU_MANAGER_ask_afu_record(const char* file, int index, TML_AFU_table_fu
     TML_AFU_InitializePlovaHeader(&header);
     float* x = nullptr;
     float* y = nullptr;
+    float* imaginary = nullptr;
     int n = 0, complex = 0;
-    int status = TML_AFU_ReadHeader(file, index, handle, &header);
-    if (status == 0) status = TML_AFU_ReadFunctionData(0, file, index, handle, &x, &y, &n, &complex);
-    ScopedSMArray<float> owned_x(x), owned_y(y);
+    // The header and the values in one read; pairs come back as their two
+    // parts, read straight from the store.
+    int status = TML_AFU_ReadDataParts(file, index, handle, &header, &x, &y, &imaginary, &n, &complex);
+    ScopedSMArray<float> owned_x(x), owned_y(y), owned_imaginary(imaginary);
     *record = nullptr;
     if (status != 0) return status;
 
@@ -253,19 +255,8 @@ int TML_AFU_MANAGER_ask_afu_record(const char* file, int index, TML_AFU_table_fu
     STR_copy_nchars(file, TML_AFU_FILE_NAME_SIZE, TML_AFU_FILE_NAME_CHARS, out.get()->afu_file);
     TML_AFU_set_afu_header(&header, out.get());
     TML_AFU_record_data_point_s& p = out.get()->data_points;
-    if (complex == 0) {
-        p.y = owned_y.release();
-    } else {
-        // The store gives complex values as interleaved pairs.
-        const std::size_t count = static_cast<std::size_t>(n);
-        ScopedSMArray<float> first(count), second(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            first[i] = owned_y[2 * i];
-            second[i] = owned_y[2 * i + 1];
-        }
-        p.y = first.release();
-        p.imaginary = second.release();
-    }
+    p.y = owned_y.release();
+    p.imaginary = owned_imaginary.release();
     p.count = n;
     p.x = owned_x.release();
     *record = out.release();
