@@ -11,6 +11,7 @@
 
 #include "common/temp_dir.h"
 #include "kestra/mach.h"
+#include "kestra/memory.h"
 #include "pavo/afu_file_manager.h"
 #include "plova/plova.h"
 #include "plova/plova_legacy.h"
@@ -114,6 +115,38 @@ TEST(PavoAfuFileManager, FindsRecordsAndDeletesAfuFiles) {
     EXPECT_EQ(manager->DeleteAfuFile(""), TML_PLOVA_NoFileName);
     EXPECT_EQ(manager->DeleteAfuFile(file.c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// A store deleted while another handle still holds it open leaves nothing
+// beside it that a new store of the same name would take for its own log.
+TEST(PavoAfuFileManager, DeletedStoreLeavesNoLogForANewStoreOfItsName) {
+    testsupport::TempDir dir("pavo-log");
+    const std::string file = dir / "held.afu";
+    TML_plova_header_s h;
+    TML_AFU_InitializePlovaHeader(&h);
+    std::strcpy(h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], "old");
+    const float x[] = {1, 2, 3}, y[] = {4, 5, 6};
+    ASSERT_EQ(TML_AFU_CreateAfuAndAddRecord(file.c_str(), &h, x, y, 3, 0, 0), 0);
+    int held = -1;
+    ASSERT_EQ(TML_AFU_Open(&held, file.c_str()), 0);
+    std::strcpy(h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], "older");
+    ASSERT_EQ(TML_AFU_AddRecord(file.c_str(), held, 0, &h, x, y, 3, 0, 0, true), 0);
+
+    ASSERT_EQ(Velk::PAVO::AskAfuFileManager()->DeleteAfuFile(file.c_str()), 0);
+    for (const char* beside : {"", "-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(file + beside)) << beside;
+
+    ASSERT_EQ(TML_AFU_CreateEmptyAfu(file.c_str()), 0);
+    auto records_of_new_store = [&] {
+        int count = -1, highest = -1, *indexes = nullptr;
+        EXPECT_EQ(TML_AFU_GetRecordIndexes(file.c_str(), -1, &count, &indexes, &highest), 0);
+        SM_free(indexes);
+        return count;
+    };
+    EXPECT_EQ(records_of_new_store(), 0);
+    // The old handle closing does not reach into the new store either.
+    TML_AFU_Close(held, file.c_str());
+    EXPECT_EQ(records_of_new_store(), 0);
 }
 
 }  // namespace

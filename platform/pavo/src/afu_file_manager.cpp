@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 
 #include "plova/plova.h"
@@ -44,7 +45,14 @@ public:
         int handle = -1;
         if (int status = TML_AFU_Open(&handle, file)) return status;
         TML_AFU_Close(handle, file);
-        return std::remove(file) == 0 ? 0 : static_cast<int>(TML_PLOVA_IoError);
+        if (std::remove(file) != 0) return TML_PLOVA_IoError;
+        // A connection still open elsewhere keeps the store's log and
+        // shared-memory files beside it; a new store made under the same name
+        // would take that log for its own and replay the old pages into
+        // itself. They go with the store.
+        const std::string path(file);
+        for (const char* beside : {"-wal", "-shm", "-journal"}) std::remove((path + beside).c_str());
+        return 0;
     }
 
     int FindRecord(const char* file, const char* lookup_text, IAfuRecordObject** record) override {

@@ -114,8 +114,12 @@ public:
             own_ = rc_ == SQLITE_OK;
         }
     }
+    // Ending a read-only transaction changes nothing; should the commit be
+    // refused, the roll-back still ends it, so that no read is left holding
+    // the file against its writers.
     ~ReadSnapshot() {
-        if (own_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (own_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;
