@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdarg>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,10 +48,24 @@ bool ends_with_i(const std::string& s, const char* suffix) {
     return true;
 }
 
+// Bytes read from a file ahead of the lines handed out: [begin, end) of
+// `data` are read from the stream and not handed out yet.
+struct LineBuffer {
+    static constexpr std::size_t kBlock = std::size_t{1} << 18;
+    std::mutex mutex;
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool at_end = false;  // the stream has nothing more
+    std::atomic<bool> used{false};  // lines were read: the stream may stand ahead of them
+};
+
 struct OpenFile {
     FILE* stream = nullptr;
     bool replacing = false;  // written beside the target, put in place on close
     Velk::System::FileReplacement replacement;
+    std::unique_ptr<LineBuffer> lines = std::make_unique<LineBuffer>();
 };
 
 struct DirListing {
@@ -70,6 +86,63 @@ Handles& handles() {
 }
 
 char* copy(const std::string& s) { return SM_string_copy(s.c_str()); }
+
+OpenFile* find_file(int handle) {
+    std::lock_guard lock(kestra::detail::state().mutex);
+    auto it = handles().files.find(handle);
+    return it == handles().files.end() ? nullptr : &it->second;
+}
+
+// Reads more of the stream into the buffer: what is not handed out yet moves
+// to the front, and a buffer full of one unfinished line doubles. 0 or
+// KESTRA_ERR_READ_FAILED; at the end of the stream `at_end` is set.
+int fill(FILE* f, LineBuffer& b) {
+    const std::size_t kept = b.end - b.begin;
+    if (b.capacity == 0) {
+        b.data.reset(new char[LineBuffer::kBlock]);
+        b.capacity = LineBuffer::kBlock;
+        b.used.store(true, std::memory_order_relaxed);
+    } else if (kept == b.capacity) {
+        std::unique_ptr<char[]> bigger(new char[2 * b.capacity]);
+        std::memcpy(bigger.get(), b.data.get() + b.begin, kept);
+        b.data = std::move(bigger);
+        b.capacity *= 2;
+    } else if (b.begin > 0) {
+        std::memmove(b.data.get(), b.data.get() + b.begin, kept);
+    }
+    b.begin = 0;
+    b.end = kept;
+    const std::size_t n = std::fread(b.data.get() + b.end, 1, b.capacity - b.end, f);
+    b.end += n;
+    if (b.end < b.capacity) {  // a short read: the end of the stream, or an error
+        if (std::ferror(f)) return KESTRA_ERR_READ_FAILED;
+        b.at_end = true;
+    }
+    return 0;
+}
+
+// The first line end in [from, to): its position, or `to` when there is none.
+const char* find_line_end(const char* from, const char* to) {
+    const auto* lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(to - from)));
+    const char* stop = lf ? lf : to;
+    const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(stop - from)));
+    return cr ? cr : stop;
+}
+
+// The buffered bytes that a file handle's stream has read ahead of its
+// lines go back to the stream, so that whoever reads the stream itself goes
+// on where the lines stopped.
+void give_back(OpenFile& file) {
+    LineBuffer& b = *file.lines;
+    if (!b.used.load(std::memory_order_relaxed)) return;  // byte files never buffer lines
+    std::lock_guard lock(b.mutex);
+    if (b.end > b.begin) {
+        std::fseek(file.stream, -static_cast<long>(b.end - b.begin), SEEK_CUR);
+        std::clearerr(file.stream);
+    }
+    b.begin = b.end = 0;
+    b.at_end = false;
+}
 
 }  // namespace
 
@@ -310,46 +383,83 @@ int CFI_abandon_file(int handle) {
 }
 
 FILE* CFI_ask_stream(int handle) {
-    std::lock_guard lock(kestra::detail::state().mutex);
-    auto it = handles().files.find(handle);
-    return it == handles().files.end() ? nullptr : it->second.stream;
+    OpenFile* file = find_file(handle);
+    if (!file) return nullptr;
+    give_back(*file);
+    return file->stream;
 }
 
 int CFI_read_line_(int handle, char** line) {
     if (!line) return KESTRA_ERR_BAD_ARGUMENT;
     *line = nullptr;
-    FILE* f = CFI_ask_stream(handle);
-    if (!f) return KESTRA_ERR_BAD_HANDLE;
+    OpenFile* file = find_file(handle);
+    if (!file) return KESTRA_ERR_BAD_HANDLE;
+    LineBuffer& b = *file->lines;
+    std::lock_guard lock(b.mutex);
     // CR LF, LF and a lone CR each end a line (files from other systems end
     // their lines in any of the three).
-    std::string s;
-    bool any = false;
-    ::flockfile(f);
+    std::size_t scanned = 0;  // bytes after `begin` known to hold no line end
     for (;;) {
-        const int c = ::getc_unlocked(f);
-        if (c == EOF) break;
-        any = true;
-        if (c == '\n') break;
-        if (c == '\r') {
-            const int next = ::getc_unlocked(f);
-            if (next != '\n' && next != EOF) ::ungetc(next, f);
-            break;
+        const char* from = b.data.get() + b.begin;
+        const char* to = b.data.get() + b.end;
+        const char* stop = b.capacity ? find_line_end(from + scanned, to) : to;
+        // A CR as the last byte read may be the first half of a CR LF.
+        if (stop < to && !(*stop == '\r' && stop + 1 == to && !b.at_end)) {
+            *line = SM_string_copy(std::string(from, stop).c_str());
+            b.begin += static_cast<std::size_t>(stop - from) + 1;
+            if (*stop == '\r' && stop + 1 < to && stop[1] == '\n') ++b.begin;
+            return 0;
         }
-        s.push_back(static_cast<char>(c));
+        if (b.at_end) {
+            if (from == to) return KESTRA_ERR_END_OF_FILE;
+            *line = SM_string_copy(std::string(from, to).c_str());
+            b.begin = b.end;
+            return 0;
+        }
+        scanned = static_cast<std::size_t>(stop - from);
+        if (int status = fill(file->stream, b); status != 0) return status;
     }
-    const bool failed = std::ferror(f) != 0;
-    ::funlockfile(f);
-    if (failed) return KESTRA_ERR_READ_FAILED;
-    if (!any) return KESTRA_ERR_END_OF_FILE;
-    *line = copy(s);
-    return 0;
+}
+
+int CFI_read_lines(int handle, const char** block, std::size_t* size) {
+    if (!block || !size) return KESTRA_ERR_BAD_ARGUMENT;
+    *block = nullptr;
+    *size = 0;
+    OpenFile* file = find_file(handle);
+    if (!file) return KESTRA_ERR_BAD_HANDLE;
+    LineBuffer& b = *file->lines;
+    std::lock_guard lock(b.mutex);
+    for (;;) {
+        const char* from = b.data.get() + b.begin;
+        const char* to = b.data.get() + b.end;
+        const char* cut = nullptr;  // just past the last complete line end
+        if (b.at_end) {
+            if (from == to) return KESTRA_ERR_END_OF_FILE;
+            cut = to;
+        } else if (from < to) {
+            const std::size_t n = static_cast<std::size_t>(to - from);
+            const auto* lf = static_cast<const char*>(::memrchr(from, '\n', n));
+            // A CR as the last byte read may be the first half of a CR LF.
+            const auto* cr = static_cast<const char*>(::memrchr(from, '\r', n - 1));
+            if (lf) cut = lf + 1;
+            if (cr && (!cut || cr + 1 > cut)) cut = cr + 1;
+        }
+        if (cut) {
+            *block = from;
+            *size = static_cast<std::size_t>(cut - from);
+            b.begin += *size;
+            return 0;
+        }
+        if (int status = fill(file->stream, b); status != 0) return status;
+    }
 }
 
 int CFI_ask_file_size(int handle, long long* size) {
     if (!size) return KESTRA_ERR_BAD_ARGUMENT;
     *size = 0;
-    FILE* f = CFI_ask_stream(handle);
-    if (!f) return KESTRA_ERR_BAD_HANDLE;
+    OpenFile* file = find_file(handle);
+    if (!file) return KESTRA_ERR_BAD_HANDLE;
+    FILE* f = file->stream;
     if (std::fflush(f) != 0) return KESTRA_ERR_READ_FAILED;
     struct stat st;
     if (::fstat(::fileno(f), &st) != 0 || st.st_size < 0) return KESTRA_ERR_READ_FAILED;

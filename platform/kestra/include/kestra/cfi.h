@@ -82,9 +82,21 @@ int CFI_abandon_file(int handle);
 // Next line without its line end (LF, CR LF or a lone CR), any length: 0
 // while a line was read, KESTRA_ERR_END_OF_FILE at the end.
 int CFI_read_line_(int handle, char** line);
+// The next whole lines of a file, as they stand in the file (line ends
+// included), for readers that split lines themselves: `*block` points into
+// the handle's read buffer and stays valid until the next read, stream
+// request or close on that handle; the caller does not free it. The block
+// ends just past a line end (LF, CR LF or a lone CR; a CR LF is never split
+// between two blocks) or at the end of the file, where the last line may have
+// no line end. 0 while bytes were handed out (`*size` > 0),
+// KESTRA_ERR_END_OF_FILE at the end, KESTRA_ERR_READ_FAILED /
+// KESTRA_ERR_BAD_HANDLE / KESTRA_ERR_BAD_ARGUMENT.
+int CFI_read_lines(int handle, const char** block, size_t* size);
 // Writes the text and a line end; a failed write (a full disk) is reported.
 int CFI_write_line(int handle, const char* text);
 // The C stream behind a file handle, or null (for the byte-record functions).
+// Bytes that the line functions read ahead go back to the stream first, so
+// that it stands just after the last line handed out.
 FILE* CFI_ask_stream(int handle);
 // Size in bytes of the file open on `handle` (what is buffered for writing
 // included): 0 or KESTRA_ERR_BAD_HANDLE / KESTRA_ERR_READ_FAILED.

@@ -1,4 +1,6 @@
 // CSV template files: the reader (attribute lines, column names, data lines).
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -102,11 +104,27 @@ char* copy_view(std::string_view s) {
     return p;
 }
 
-// Owner of a line handed out by CFI_read_line_.
-struct LineGuard {
-    char* line = nullptr;
-    ~LineGuard() { SM_free(line); }
-};
+// Splits the first line off a block of whole lines: CR LF, LF and a lone CR
+// each end a line (files from other systems end their lines in any of the
+// three). A line ends for the reader at a NUL byte, should it hold one.
+// `plain` says that the block holds neither CR nor NUL.
+std::string_view next_line(std::string_view* rest, bool plain) {
+    const char* from = rest->data();
+    const std::size_t n = rest->size();
+    const auto* lf = static_cast<const char*>(std::memchr(from, '\n', n));
+    std::size_t end = lf ? static_cast<std::size_t>(lf - from) : n;
+    std::size_t next = lf ? end + 1 : n;
+    if (!plain) {
+        if (const auto* cr = static_cast<const char*>(std::memchr(from, '\r', end))) {
+            end = static_cast<std::size_t>(cr - from);
+            next = end + 1 < n && from[end + 1] == '\n' ? end + 2 : end + 1;
+        }
+        if (const auto* nul = static_cast<const char*>(std::memchr(from, '\0', end)))
+            end = static_cast<std::size_t>(nul - from);
+    }
+    rest->remove_prefix(next);
+    return std::string_view(from, end);
+}
 
 // Sane bound on the values a file may make the reader keep: a short data
 // line still gets a value for every column, so without a bound a long first
@@ -119,6 +137,128 @@ std::uint64_t file_size_of(int handle) {
     long long size = 0;
     if (CFI_ask_file_size(handle, &size) != 0 || size < 0) return 0;
     return static_cast<std::uint64_t>(size);
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// Eight bytes of a text, the first in the lowest byte.
+std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
+// How many of eight bytes (the first in the lowest byte) are decimal digits
+// before the first that is not.
+[[gnu::always_inline]] inline unsigned digit_run(std::uint64_t bytes) {
+    const std::uint64_t t = bytes ^ 0x3030303030303030u;  // a digit becomes 0..9
+    const std::uint64_t high = t & 0xF0F0F0F0F0F0F0F0u;
+    const std::uint64_t low = ((t & 0x0F0F0F0F0F0F0F0Fu) + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u;
+    const std::uint64_t other = high | low;  // non-zero in every byte that is no digit
+    return other ? static_cast<unsigned>(std::countr_zero(other)) / 8 : 8;
+}
+
+// The number that the first `n` (1..8) bytes, all digits, spell.
+[[gnu::always_inline]] inline std::uint64_t digits_value(std::uint64_t bytes, unsigned n) {
+    std::uint64_t v = (bytes - 0x3030303030303030u) << (8 * (8 - n));  // leading zeros fill the top
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+        32;
+    return v;
+}
+
+constexpr std::uint64_t kPowersOfTenU64[] = {1,       10,       100,       1000,       10000,
+                                             100000,  1000000,  10000000,  100000000};
+
+// Reads a run of digits into `mantissa`; `count` gets how many there were.
+// Eight at a time where the text has eight bytes left.
+[[gnu::always_inline]] inline const char* scan_digits(const char* p, const char* last, std::uint64_t* mantissa, int* count) {
+    std::uint64_t m = *mantissa;
+    int n = 0;
+    while (last - p >= 8) {
+        const std::uint64_t bytes = load8(p);
+        const unsigned run = digit_run(bytes);
+        if (run == 0) break;
+        m = m * kPowersOfTenU64[run] + digits_value(bytes, run);
+        p += run;
+        n += static_cast<int>(run);
+        if (run < 8 || n > 19) {
+            *mantissa = m;
+            *count = n;
+            return p;
+        }
+    }
+    for (; p < last && is_digit(*p) && n <= 19; ++p, ++n) m = m * 10 + static_cast<unsigned>(*p - '0');
+    *mantissa = m;
+    *count = n;
+    return p;
+}
+
+// Reads the common number of a data file at `p`: [+|-]digits[.digits]
+// [(E|e)[+|-]digits] with at most 19 digits that make an integer of at
+// most 2^53 and a small exponent, converted with one exactly rounded
+// multiplication or division of two exact doubles (so the value is the
+// correctly rounded one that from_chars gives too). Returns where the
+// number ends, or null for any other text (which the general field parser
+// then reads).
+[[gnu::always_inline]] inline const char* scan_simple_decimal(const char* p, const char* last, double* value) {
+    if (p == last) return nullptr;
+    const bool negative = *p == '-';
+    p += negative || *p == '+';
+    // The form that printf's "%E" writes, d.ddddddE+dd, at once.
+    if (last - p >= 12) {
+        const std::uint64_t w = load8(p) ^ (std::uint64_t{'.' ^ '0'} << 8);
+        const std::uint64_t x = load8(p + 4) >> 32;  // bytes 8..11
+        if (digit_run(w) == 8 && ((w >> 8) & 0xFF) == '0' && ((x & 0xFF) | 0x20) == 'e' &&
+            (((x >> 8) & 0xFF) == '+' || ((x >> 8) & 0xFF) == '-') &&
+            digit_run((x >> 16) | 0x3030303030300000u) == 8 && (last - p == 12 || !is_digit(p[12]))) {
+            const std::uint64_t v8 = digits_value(w, 8);
+            const std::uint64_t d0 = (w & 0xFF) - '0';
+            const std::uint64_t mantissa = v8 - 9000000 * d0;
+            const int e = static_cast<int>(((x >> 16) & 0xFF) - '0') * 10 + static_cast<int>(((x >> 24) & 0xFF) - '0');
+            const int exponent = (((x >> 8) & 0xFF) == '-' ? -e : e) - 6;
+            if (exponent >= -22 && exponent <= 22) {
+                double v = static_cast<double>(mantissa);
+                v = exponent < 0 ? v / kExactPowersOfTen[-exponent] : v * kExactPowersOfTen[exponent];
+                *value = negative ? -v : v;
+                return p + 12;
+            }
+        }
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    p = scan_digits(p, last, &mantissa, &digits);
+    if (digits == 0) return nullptr;  // ".5", "-", "inf" and the like
+    int exponent = 0;                 // of ten, from the digits after the point
+    if (p < last && *p == '.') {
+        int fraction = 0;
+        p = scan_digits(p + 1, last, &mantissa, &fraction);
+        if (fraction == 0) return nullptr;  // "1."
+        digits += fraction;
+        exponent = -fraction;
+    }
+    if (digits > 19 || mantissa > (std::uint64_t{1} << 53)) return nullptr;
+    if (p < last && (*p | 0x20) == 'e') {
+        ++p;
+        bool minus = false;
+        if (p < last && (*p == '+' || *p == '-')) minus = *p++ == '-';
+        const char* start = p;
+        int e = 0;
+        for (; p < last && is_digit(*p) && p - start < 4; ++p) e = e * 10 + (*p - '0');
+        if (p == start || (p < last && is_digit(*p))) return nullptr;
+        exponent += minus ? -e : e;
+    }
+    if (exponent < -22 || exponent > 22) return nullptr;
+    double v = static_cast<double>(mantissa);  // exact: at most 2^53
+    v = exponent < 0 ? v / kExactPowersOfTen[-exponent] : v * kExactPowersOfTen[exponent];
+    *value = negative ? -v : v;
+    return p;
 }
 
 }  // namespace
@@ -228,6 +368,10 @@ bool TML_AFU_CSV_parse_value(std::string_view field, double* value) {
         if (first == last || *first == '-' || *first == '+') return false;
     }
     double v = 0.0;
+    if (scan_simple_decimal(first, last, &v) == last) {
+        *value = v;
+        return true;
+    }
     auto result = std::from_chars(first, last, v, std::chars_format::general);
     if (result.ptr != last) return false;
     if (result.ec == std::errc::result_out_of_range) {
@@ -271,6 +415,84 @@ void TML_AFU_CSV_free_value_list(TML_AFU_CSV_value_list_s* list) {
     *list = TML_AFU_CSV_value_list_s{};
 }
 
+namespace {
+
+// The common data line, read in one pass: every field a simple number
+// followed by a separator as the field cursor splits them (white space, or a
+// comma with the white space around it). Appends the row's values and gives
+// true; false, with nothing appended, for any other line, which the field
+// cursor and the general field parser then read.
+bool read_plain_row(std::string_view line, std::size_t columns, TML_AFU_CSV_value_list_s* values) {
+    const char* p = line.data();
+    const char* const last = p + line.size();
+    if (values->capacity - values->count < columns) return false;  // the list grows on the general path
+    double* out = values->values + values->count;
+    std::size_t c = 0;
+    for (; c < columns && p < last; ++c) {
+        const char* q = scan_simple_decimal(p, last, &out[c]);
+        if (!q) return false;
+        p = q;
+        if (p == last) {
+            ++c;
+            break;
+        }
+        if (*p != ',' && !is_space(*p)) return false;
+        while (p < last && is_space(*p)) ++p;
+        if (p < last && *p == ',') {
+            ++p;
+            while (p < last && is_space(*p)) ++p;
+        }
+        if (p < last && *p == ',') return false;  // an empty field
+    }
+    for (; c < columns; ++c) out[c] = 0.0;
+    values->count += columns;
+    return true;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Rows of a block of whole lines that holds neither CR nor NUL, read as
+// long as every line is the common data line that needs nothing of the
+// general line handling: [+|-]digit... number fields, one per column,
+// separated by a comma or blanks (with blanks around a comma) and followed
+// by the line end at once. Returns where the first other line begins (the
+// general line handling reads it); counts the rows and stops with
+// TML_ERR_InvalidRealDataInCsv in *status when they pass the bound.
+const char* read_plain_rows(const char* p, const char* end, std::size_t columns, TML_AFU_CSV_value_list_s* values,
+                            std::uint64_t* rows, std::uint64_t bound, int* status) {
+    while (p < end) {
+        if (values->capacity - values->count < columns) {
+            const std::size_t capacity = std::max(values->capacity * 2, values->count + columns + 256);
+            values->values = static_cast<double*>(SM_realloc(values->values, capacity * sizeof(double)));
+            values->capacity = capacity;
+        }
+        double* out = values->values + values->count;
+        const char* q = p;
+        for (std::size_t c = 0;; ++c) {
+            q = scan_simple_decimal(q, end, &out[c]);
+            if (!q) return p;
+            if (c + 1 == columns) break;
+            if (q == end || !(*q == ',' || is_blank(*q))) return p;
+            while (q < end && is_blank(*q)) ++q;
+            if (q < end && *q == ',') {
+                ++q;
+                while (q < end && is_blank(*q)) ++q;
+            }
+        }
+        if (q == end || *q != '\n') return p;
+        values->count += columns;
+        ++*rows;
+        if (*rows > static_cast<std::uint64_t>(INT_MAX) || *rows * columns > bound) {
+            *status = TML_ERR_InvalidRealDataInCsv;
+            return q + 1;
+        }
+        p = q + 1;
+    }
+    return p;
+}
+
+}  // namespace
+
 int TML_AFU_CSV_read_data_line(std::string_view line, TML_AFU_CSV_template_data_s* t, bool* layout_fixed,
                                TML_AFU_CSV_value_list_s* values) {
     std::string_view field;
@@ -296,6 +518,7 @@ int TML_AFU_CSV_read_data_line(std::string_view line, TML_AFU_CSV_template_data_
     // half row behind. Fields beyond the column count are not looked at.
     const auto columns = static_cast<std::size_t>(t->column_count);
     const std::size_t before = values->count;
+    if (read_plain_row(line, columns, values)) return 0;
     std::size_t c = 0;
     for (TML_AFU_CSV_field_cursor_s cursor(line); c < columns && cursor.next(&field); ++c) {
         double v = 0.0;
@@ -324,39 +547,51 @@ extern "C" int TML_AFU_CSV_read_csv_data(const char* file, TML_AFU_CSV_template_
         std::uint64_t rows = 0;
         bool layout_fixed = false;
         bool first_line = true;
-        for (;;) {
-            LineGuard guard;
-            int read = CFI_read_line_(handle, &guard.line);
+        const char* block = nullptr;
+        std::size_t size = 0;
+        while (status == 0) {
+            int read = CFI_read_lines(handle, &block, &size);
             if (read == KESTRA_ERR_END_OF_FILE) break;
             if (read != 0) {
                 status = read;
                 break;
             }
-            std::string_view raw = guard.line ? std::string_view(guard.line) : std::string_view();
-            // Spreadsheets start a UTF-8 file with a byte-order mark.
-            if (first_line && raw.starts_with(kUtf8ByteOrderMark)) raw.remove_prefix(kUtf8ByteOrderMark.size());
-            first_line = false;
-            std::string_view line = trim(raw);
-            if (TML_AFU_CSV_is_comment_line(line)) continue;
-            if (TML_AFU_CSV_is_attribute_line(line)) {
-                status = TML_AFU_CSV_read_attribute_line(line, t);
-            } else if (TML_AFU_CSV_is_column_name_line(line)) {
-                if (layout_fixed) {
-                    status = TML_ERR_InvalidLineInCsv;
+            const bool plain = !std::memchr(block, '\r', size) && !std::memchr(block, '\0', size);
+            for (std::string_view rest(block, size); !rest.empty();) {
+                if (plain && layout_fixed && t->column_count >= 2) {
+                    const char* from = rest.data();
+                    const char* stop = read_plain_rows(from, from + rest.size(),
+                                                       static_cast<std::size_t>(t->column_count), &values, &rows,
+                                                       bound, &status);
+                    rest.remove_prefix(static_cast<std::size_t>(stop - from));
+                    if (status != 0 || rest.empty()) break;
+                }
+                std::string_view raw = next_line(&rest, plain);
+                // Spreadsheets start a UTF-8 file with a byte-order mark.
+                if (first_line && raw.starts_with(kUtf8ByteOrderMark)) raw.remove_prefix(kUtf8ByteOrderMark.size());
+                first_line = false;
+                std::string_view line = trim(raw);
+                if (TML_AFU_CSV_is_comment_line(line)) continue;
+                if (TML_AFU_CSV_is_attribute_line(line)) {
+                    status = TML_AFU_CSV_read_attribute_line(line, t);
+                } else if (TML_AFU_CSV_is_column_name_line(line)) {
+                    if (layout_fixed) {
+                        status = TML_ERR_InvalidLineInCsv;
+                    } else {
+                        layout_fixed = true;
+                        status = TML_AFU_CSV_read_column_name_line(line, t);
+                    }
                 } else {
-                    layout_fixed = true;
-                    status = TML_AFU_CSV_read_column_name_line(line, t);
+                    status = TML_AFU_CSV_read_data_line(line, t, &layout_fixed, &values);
+                    if (status == 0) {
+                        ++rows;
+                        if (rows > static_cast<std::uint64_t>(INT_MAX) ||
+                            rows * static_cast<std::uint64_t>(t->column_count) > bound)
+                            status = TML_ERR_InvalidRealDataInCsv;
+                    }
                 }
-            } else {
-                status = TML_AFU_CSV_read_data_line(line, t, &layout_fixed, &values);
-                if (status == 0) {
-                    ++rows;
-                    if (rows > static_cast<std::uint64_t>(INT_MAX) ||
-                        rows * static_cast<std::uint64_t>(t->column_count) > bound)
-                        status = TML_ERR_InvalidRealDataInCsv;
-                }
+                if (status != 0) break;
             }
-            if (status != 0) break;
         }
 
         if (status == 0 && rows > 0) {

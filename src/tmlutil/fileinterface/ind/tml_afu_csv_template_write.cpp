@@ -33,6 +33,14 @@ constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_csv_templ
 
 constexpr int kCsvFileType = CFI_TYPE_CSV;
 
+// Rows are written in blocks of about this many bytes.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
+
+// Most characters of one row: every value, its comma and the line end.
+std::size_t max_row_chars(int columns) {
+    return static_cast<std::size_t>(columns > 0 ? columns : 1) * (kMaxValueChars + 1) + 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -48,10 +56,11 @@ int TML_AFU_CSV_create_template_csv(const char* file, TML_AFU_CSV_template_data_
 
     // Stops at the first line that cannot be written (a full disk): the
     // caller learns that the file is incomplete.
-    auto write = [&](const std::string& text) {
-        if (status == 0) status = CFI_write_line(handle, text.c_str());
+    auto write_text = [&](const char* text) {
+        if (status == 0) status = CFI_write_line(handle, text);
         return status == 0;
     };
+    auto write = [&](const std::string& text) { return write_text(text.c_str()); };
 
     try {
         if (t->write_header == 1) {
@@ -70,14 +79,29 @@ int TML_AFU_CSV_create_template_csv(const char* file, TML_AFU_CSV_template_data_
             write(data_comment());
             write("");
         }
-        std::string row;
+        // The rows go out in blocks of many lines (one write per block, the
+        // last line end added by the write).
+        std::string block;
+        block.resize(kBlockBytes + max_row_chars(t->column_count));
+        char* const begin = block.data();
+        char* p = begin;
+        auto flush = [&] {
+            if (p == begin) return;
+            p[-1] = '\0';  // the last line end is the write's
+            write_text(begin);
+            p = begin;
+        };
         for (int r = 0; r < t->row_count && status == 0; ++r) {
-            row.clear();
-            append_value(row, "%E", t->abscissa_values[r]);
-            for (int c = 0; c < t->column_count - 1; ++c)
-                if (t->ordinate_columns[c]) append_value(row, ",%E", t->ordinate_columns[c][r]);
-            write(row);
+            p = put_e(p, t->abscissa_values[r]);
+            for (int c = 0; c < t->column_count - 1; ++c) {
+                if (!t->ordinate_columns[c]) continue;
+                *p++ = ',';
+                p = put_e(p, t->ordinate_columns[c][r]);
+            }
+            *p++ = '\n';
+            if (static_cast<std::size_t>(p - begin) >= kBlockBytes) flush();
         }
+        if (status == 0) flush();
         if (status == 0 && exists) status = TML_FILE_cut_at_position(handle);
     } catch (...) {
         status = tml::StatusOfCurrentException({kSource, __LINE__});
