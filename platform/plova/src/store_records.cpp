@@ -156,35 +156,6 @@ private:
     std::string saved_;
 };
 
-// Values are read through a memory map of the file, from which SQLite
-// copies them into the caller's array: no read call per page and no copy
-// through its page cache. SQLite maps no further than the file's size when
-// the read begins, and the map is given up (the connection's own setting
-// back) when the read ends, so that a file cut later is read by calls, not
-// through a stale map.
-class MappedReads {
-public:
-    static constexpr std::int64_t kMapBytes = std::int64_t{1} << 30;
-    explicit MappedReads(sqlite3* db) : db_(db) {
-        if (!sqlite3_get_autocommit(db)) return;  // inside a transaction its settings stay
-        Statement s(db, "PRAGMA mmap_size");
-        if (s.PrepareStatus() != SQLITE_OK || s.Step() != SQLITE_ROW || s.Int(0) >= kMapBytes) return;
-        saved_ = std::to_string(s.Int(0));
-        if (sqlite3_exec(db, ("PRAGMA mmap_size = " + std::to_string(kMapBytes)).c_str(), nullptr, nullptr,
-                         nullptr) != SQLITE_OK)
-            saved_.clear();
-    }
-    ~MappedReads() {
-        if (!saved_.empty()) sqlite3_exec(db_, ("PRAGMA mmap_size = " + saved_).c_str(), nullptr, nullptr, nullptr);
-    }
-    MappedReads(const MappedReads&) = delete;
-    MappedReads& operator=(const MappedReads&) = delete;
-
-private:
-    sqlite3* db_;
-    std::string saved_;
-};
-
 // One value column of a record opened for reading in place: its bytes go
 // from the file's pages straight into the caller's array.
 class ValueBlob {
@@ -554,7 +525,6 @@ int TML_AFU_ReadData(const char* file, int index, int handle, float** x, float**
         Session session;
         if (int status = session.Open(file, handle, false)) return status;
         sqlite3* db = session.Db();
-        MappedReads mapped(db);
         ReadSnapshot snapshot(db);
         if (int status = snapshot.Status()) return status;
         StoredValues stored;
@@ -585,7 +555,6 @@ int TML_AFU_ReadDataParts(const char* file, int index, int handle, TML_plova_hea
         Session session;
         if (int status = session.Open(file, handle, false)) return status;
         sqlite3* db = session.Db();
-        MappedReads mapped(db);
         ReadSnapshot snapshot(db);
         if (int status = snapshot.Status()) return status;
         if (header) {

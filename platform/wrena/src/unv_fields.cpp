@@ -307,47 +307,60 @@ struct Pow10 {
     int exponent;
 };
 
-const Pow10* Pow10Table() {
-    static const std::vector<Pow10> table = [] {
-        using U128 = unsigned __int128;
-        const U128 top = static_cast<U128>(1) << 127;
-        std::vector<Pow10> t(kPow10Max - kPow10Min + 1);
-        auto store = [&](int k, U128 m, int e) {  // 10^k = m * 2^e, m normalized
-            std::uint64_t high = static_cast<std::uint64_t>(m >> 64);
-            const bool round_up = (m >> 63) & 1;
-            int exponent = e + 64;
-            if (round_up && ++high == 0) {
-                high = std::uint64_t{1} << 63;
-                ++exponent;
-            }
-            t[static_cast<std::size_t>(k - kPow10Min)] = {high, exponent};
-        };
-        U128 m = top;
-        int e = -127;
-        store(0, m, e);
-        for (int k = 1; k <= kPow10Max; ++k) {
-            m = (m >> 4) * 10;
-            e += 4;
-            while (!(m & top)) {
-                m <<= 1;
-                --e;
-            }
-            store(k, m, e);
+std::vector<Pow10> MakePow10Mantissas() {
+    using U128 = unsigned __int128;
+    const U128 top = static_cast<U128>(1) << 127;
+    std::vector<Pow10> t(kPow10Max - kPow10Min + 1);
+    auto store = [&](int k, U128 m, int e) {  // 10^k = m * 2^e, m normalized
+        std::uint64_t high = static_cast<std::uint64_t>(m >> 64);
+        const bool round_up = (m >> 63) & 1;
+        int exponent = e + 64;
+        if (round_up && ++high == 0) {
+            high = std::uint64_t{1} << 63;
+            ++exponent;
         }
-        m = top;
-        e = -127;
-        for (int k = -1; k >= kPow10Min; --k) {
-            m /= 10;
-            while (!(m & top)) {
-                m <<= 1;
-                --e;
-            }
-            store(k, m, e);
+        t[static_cast<std::size_t>(k - kPow10Min)] = {high, exponent};
+    };
+    U128 m = top;
+    int e = -127;
+    store(0, m, e);
+    for (int k = 1; k <= kPow10Max; ++k) {
+        m = (m >> 4) * 10;
+        e += 4;
+        while (!(m & top)) {
+            m <<= 1;
+            --e;
         }
+        store(k, m, e);
+    }
+    m = top;
+    e = -127;
+    for (int k = -1; k >= kPow10Min; --k) {
+        m /= 10;
+        while (!(m & top)) {
+            m <<= 1;
+            --e;
+        }
+        store(k, m, e);
+    }
+    return t;
+}
+
+struct Pow10Tables {
+    std::vector<Pow10> mantissas;  // 10^k for k from kPow10Min
+    std::vector<double> doubles;   // 10^k as doubles (rounded; zero or infinite beyond their range)
+};
+
+const Pow10Tables& Pow10s() {
+    static const Pow10Tables tables = [] {
+        Pow10Tables t;
+        t.mantissas = MakePow10Mantissas();
+        for (const Pow10& p : t.mantissas) t.doubles.push_back(std::ldexp(static_cast<double>(p.mantissa), p.exponent));
         return t;
     }();
-    return table.data() - kPow10Min;
+    return tables;
 }
+
 
 constexpr std::uint64_t kPow10Int[] = {1ull,
                                        10ull,
@@ -373,7 +386,8 @@ constexpr std::uint64_t kPow10Int[] = {1ull,
 // product, is within 2^-20 of the exact scaled value (which is below
 // 2^44), so the rounding is decided correctly when the scaled value's
 // fraction is farther than 2^-13 from one half.
-bool ExpDigits(double value, int decimals, std::uint64_t& mantissa, int& e10) {
+[[gnu::always_inline]] inline bool ExpDigits(const Pow10Tables& tables, double value, int decimals,
+                                             std::uint64_t& mantissa, int& e10) {
     if (decimals < 0 || decimals > 12 || !std::isfinite(value)) return false;
     const int digits = decimals + 1;
     std::uint64_t bits;
@@ -390,9 +404,10 @@ bool ExpDigits(double value, int decimals, std::uint64_t& mantissa, int& e10) {
         e10 = 0;
         return true;
     }
-    const Pow10* pow10 = Pow10Table();
+    const Pow10* pow10 = tables.mantissas.data() - kPow10Min;
     const int log2 = e2 + 63 - __builtin_clzll(m);  // floor(log2(value))
     e10 = (log2 * 78913) >> 18;                    // floor(log10(2^log2)): floor(log10(value)) or one less
+    if (std::fabs(value) >= tables.doubles[static_cast<std::size_t>(e10 + 1 - kPow10Min)]) ++e10;  // mostly right now; the loop mends the rest
     for (int tries = 0; tries < 3; ++tries) {
         const Pow10& p = pow10[digits - 1 - e10];
         const unsigned __int128 product = static_cast<unsigned __int128>(m) * p.mantissa;
@@ -444,10 +459,11 @@ inline char* PutDigits(char* end, std::uint32_t n, int count) {
 // are then of fixed size); `width` is W or less when W is the largest.
 template <int W>
 std::size_t FormatRealIn(char* out, double value, int width, int decimals, char exponent) {
+    const Pow10Tables& tables = Pow10s();
     std::uint64_t mantissa = 0;
     int e10 = 0;
     for (int d = decimals; d >= 0; --d) {
-        if (!ExpDigits(value, d, mantissa, e10)) break;
+        if (!ExpDigits(tables, value, d, mantissa, e10)) break;
         const bool negative = std::signbit(value);
         const int abs_e = e10 < 0 ? -e10 : e10;
         const int length = (negative ? 1 : 0) + 1 + (d > 0 ? d + 1 : 0) + 2 + (abs_e >= 100 ? 3 : 2);

@@ -79,7 +79,7 @@ inline bool EightDigits(const char* p, std::uint64_t& value) {
 // E, e, D or d, the exponent's sign and two or three digits, to the end
 // of the field; whatever else the field holds is left to ParseReal. The
 // value is the same either way (correctly rounded).
-inline Field ParseRealField(std::string_view field, double& out) {
+[[gnu::always_inline]] inline Field ParseRealField(std::string_view field, double& out) {
     static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* p = field.data();
@@ -98,6 +98,13 @@ inline Field ParseRealField(std::string_view field, double& out) {
     if (end - p >= 8 && EightDigits(p, eight)) {
         significand = significand * 100000000u + eight;
         p += 8;
+    }
+    if (end - p >= 4 && (d = digit(p[0])) < 10) {
+        const unsigned d1 = digit(p[1]), d2 = digit(p[2]), d3 = digit(p[3]);
+        if ((d1 | d2 | d3) < 10) {
+            significand = significand * 10000u + ((d * 10 + d1) * 10 + d2) * 10 + d3;
+            p += 4;
+        }
     }
     while (p < end && (d = digit(*p)) < 10) {
         significand = significand * 10 + d;
