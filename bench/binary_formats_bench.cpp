@@ -60,6 +60,21 @@ std::string dir() { return bench_support::ScratchDir("binary-formats-bench"); }
 
 double value_at(int i, int c) { return std::sin(1e-3 * i * (c + 1)) * 100.0 + c; }
 
+// The abscissas and first channel of the benchmarks' records, in double.
+struct Samples {
+    std::vector<double> x, y;
+};
+
+Samples samples() {
+    const int p = points();
+    Samples s{std::vector<double>(static_cast<std::size_t>(p)), std::vector<double>(static_cast<std::size_t>(p))};
+    for (int i = 0; i < p; ++i) {
+        s.x[static_cast<std::size_t>(i)] = i / 2048.0;
+        s.y[static_cast<std::size_t>(i)] = value_at(i, 0);
+    }
+    return s;
+}
+
 double seconds_of(const std::function<void()>& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
@@ -243,12 +258,7 @@ void BM_DacWriteClass(benchmark::State& state) {
 
 void BM_DacWriteCApi(benchmark::State& state) {
     const std::string f = dir() + "/write_c.dac";
-    const int p = points();
-    std::vector<double> x(static_cast<std::size_t>(p)), y(x.size());
-    for (int i = 0; i < p; ++i) {
-        x[static_cast<std::size_t>(i)] = i / 2048.0;
-        y[static_cast<std::size_t>(i)] = value_at(i, 0);
-    }
+    Samples s = samples();
     TML_AFU_DAC_data_s d;
     TML_AFU_DAC_init_data(&d);
     d.function_type = 1;
@@ -256,50 +266,28 @@ void BM_DacWriteCApi(benchmark::State& state) {
     d.abscissa_unit = 11;
     d.ordinate_measure = 8;
     d.ordinate_unit = 24;
-    d.point_count = p;
-    d.x_values = x.data();
-    d.y_values = y.data();
+    d.point_count = points();
+    d.x_values = s.x.data();
+    d.y_values = s.y.data();
     run_write(state, f, [&] { return TML_AFU_DAC_write_dac_file(f.c_str(), &d) == 0; });
 }
 
 // ---- MAT ------------------------------------------------------------------------------
 
-void BM_MatWrite(benchmark::State& state) {
-    const std::string f = dir() + "/write.mat";
-    const int p = points();
-    std::vector<double> x(static_cast<std::size_t>(p)), y(x.size());
-    for (int i = 0; i < p; ++i) {
-        x[static_cast<std::size_t>(i)] = i / 2048.0;
-        y[static_cast<std::size_t>(i)] = value_at(i, 0);
-    }
-    double* columns[1] = {y.data()};
+// Writes the samples as a MAT file of one ordinate column: 0 or its status.
+int write_mat(const std::string& f, Samples& s) {
+    double* columns[1] = {s.y.data()};
     TML_AFU_MAT_data_s d;
     TML_AFU_MAT_init_data(&d);
-    d.point_count = p;
+    d.point_count = points();
     d.column_count = 1;
-    d.abscissa_values = x.data();
+    d.abscissa_values = s.x.data();
     d.ordinate_columns = columns;
-    run_write(state, f, [&] { return TML_AFU_MAT_write_mat_file(f.c_str(), &d) == 0; });
+    return TML_AFU_MAT_write_mat_file(f.c_str(), &d);
 }
 
-void BM_MatRead(benchmark::State& state) {
-    const std::string f = dir() + "/read.mat";
-    {
-        const int p = points();
-        std::vector<double> x(static_cast<std::size_t>(p)), y(x.size());
-        for (int i = 0; i < p; ++i) {
-            x[static_cast<std::size_t>(i)] = i / 2048.0;
-            y[static_cast<std::size_t>(i)] = value_at(i, 0);
-        }
-        double* columns[1] = {y.data()};
-        TML_AFU_MAT_data_s d;
-        TML_AFU_MAT_init_data(&d);
-        d.point_count = p;
-        d.column_count = 1;
-        d.abscissa_values = x.data();
-        d.ordinate_columns = columns;
-        if (TML_AFU_MAT_write_mat_file(f.c_str(), &d) != 0) return state.SkipWithError("setup");
-    }
+// Times reads of a MAT file holding the samples.
+void run_mat_read(benchmark::State& state, const std::string& f) {
     run_read(state, f, 16u * static_cast<std::size_t>(points()), [&] {
         TML_AFU_MAT_data_s d;
         TML_AFU_MAT_init_data(&d);
@@ -308,6 +296,21 @@ void BM_MatRead(benchmark::State& state) {
         TML_AFU_MAT_free_data(&d);
         return ok;
     });
+}
+
+void BM_MatWrite(benchmark::State& state) {
+    const std::string f = dir() + "/write.mat";
+    Samples s = samples();
+    run_write(state, f, [&] { return write_mat(f, s) == 0; });
+}
+
+void BM_MatRead(benchmark::State& state) {
+    const std::string f = dir() + "/read.mat";
+    {
+        Samples s = samples();
+        if (write_mat(f, s) != 0) return state.SkipWithError("setup");
+    }
+    run_mat_read(state, f);
 }
 
 // A Level 5 file of X and Y, each a 1 x N double row vector.
@@ -341,29 +344,17 @@ void put_matrix(std::vector<char>& out, char name, const std::vector<double>& va
 void BM_MatReadLevel5(benchmark::State& state) {
     const std::string f = dir() + "/read5.mat";
     {
-        const int p = points();
-        std::vector<double> x(static_cast<std::size_t>(p)), y(x.size());
-        for (int i = 0; i < p; ++i) {
-            x[static_cast<std::size_t>(i)] = i / 2048.0;
-            y[static_cast<std::size_t>(i)] = value_at(i, 0);
-        }
+        const Samples s = samples();
         std::vector<char> out(128, ' ');
         out[124] = 0;
         out[125] = 1;
         out[126] = 'I';
         out[127] = 'M';
-        put_matrix(out, 'x', x);
-        put_matrix(out, 'y', y);
+        put_matrix(out, 'x', s.x);
+        put_matrix(out, 'y', s.y);
         std::ofstream(f, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
     }
-    run_read(state, f, 16u * static_cast<std::size_t>(points()), [&] {
-        TML_AFU_MAT_data_s d;
-        TML_AFU_MAT_init_data(&d);
-        const bool ok = TML_AFU_MAT_read_mat_file(f.c_str(), &d) == 0 && d.point_count == points();
-        if (ok) benchmark::DoNotOptimize(d.ordinate_columns[0][points() - 1]);
-        TML_AFU_MAT_free_data(&d);
-        return ok;
-    });
+    run_mat_read(state, f);
 }
 
 }  // namespace
