@@ -129,6 +129,16 @@ const char* find_line_end(const char* from, const char* to) {
     return cr ? cr : stop;
 }
 
+// A line handed out: [from, to) up to a NUL byte it may hold, as a new
+// string.
+char* copy_line(const char* from, const char* to) {
+    const std::size_t n = ::strnlen(from, static_cast<std::size_t>(to - from));
+    char* p = static_cast<char*>(SM_alloc(n + 1));
+    std::memcpy(p, from, n);
+    p[n] = '\0';
+    return p;
+}
+
 // The buffered bytes that a file handle's stream has read ahead of its
 // lines go back to the stream, so that whoever reads the stream itself goes
 // on where the lines stopped.
@@ -405,14 +415,14 @@ int CFI_read_line_(int handle, char** line) {
         const char* stop = b.capacity ? find_line_end(from + scanned, to) : to;
         // A CR as the last byte read may be the first half of a CR LF.
         if (stop < to && !(*stop == '\r' && stop + 1 == to && !b.at_end)) {
-            *line = SM_string_copy(std::string(from, stop).c_str());
+            *line = copy_line(from, stop);
             b.begin += static_cast<std::size_t>(stop - from) + 1;
             if (*stop == '\r' && stop + 1 < to && stop[1] == '\n') ++b.begin;
             return 0;
         }
         if (b.at_end) {
             if (from == to) return KESTRA_ERR_END_OF_FILE;
-            *line = SM_string_copy(std::string(from, to).c_str());
+            *line = copy_line(from, to);
             b.begin = b.end;
             return 0;
         }

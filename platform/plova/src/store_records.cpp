@@ -295,18 +295,17 @@ int read_values(sqlite3* db, int index, Values* v) {
     return 0;
 }
 
-// The abscissas of a record into a new array: as stored, or made from the
-// header of an even record stored without them.
-int read_abscissas(sqlite3* db, int index, const StoredValues& stored, Velk::Memory::ScopedSMArray<float>* x) {
-    const std::size_t n = static_cast<std::size_t>(stored.count);
-    if (stored.has_x) {
-        *x = Velk::Memory::ScopedSMArray<float>(n);
-        return stored.x.Read(x->get(), n * sizeof(float), 0);
-    }
+// The abscissas of an even record stored without them, made from its header
+// (`header` when it has been read already) into a new array.
+int make_abscissas(sqlite3* db, int index, const TML_plova_header_s* header, int count,
+                   Velk::Memory::ScopedSMArray<float>* x) {
     TML_plova_header_s h;
-    if (int status = read_header(db, index, &h)) return status;
-    *x = Velk::Memory::ScopedSMArray<float>(n);
-    generate_abscissas(h, stored.count, x->get());
+    if (!header) {
+        if (int status = read_header(db, index, &h)) return status;
+        header = &h;
+    }
+    *x = Velk::Memory::ScopedSMArray<float>(static_cast<std::size_t>(count));
+    generate_abscissas(*header, count, x->get());
     return 0;
 }
 
@@ -527,17 +526,15 @@ int TML_AFU_ReadData(const char* file, int index, int handle, float** x, float**
         sqlite3* db = session.Db();
         ReadSnapshot snapshot(db);
         if (int status = snapshot.Status()) return status;
-        StoredValues stored;
-        if (int status = open_values(db, index, &stored)) return status;
-        const std::size_t ny = stored.YValues();
-        SmallPageCache cache(db, stored.Bytes());
-        Velk::Memory::ScopedSMArray<float> oy(ny), ox;
-        if (int status = stored.y.Read(oy.get(), ny * sizeof(float), 0)) return status;
-        if (int status = read_abscissas(db, index, stored, &ox)) return status;
-        *x = ox.release();
-        *y = oy.release();
-        *count = stored.count;
-        if (data_format) *data_format = stored.data_format;
+        Values v;
+        if (int status = read_values(db, index, &v)) return status;
+        if (!v.has_x) {
+            if (int status = make_abscissas(db, index, nullptr, v.count, &v.x)) return status;
+        }
+        *x = v.x.release();
+        *y = v.y.release();
+        *count = v.count;
+        if (data_format) *data_format = v.data_format;
         return 0;
     });
 }
@@ -571,7 +568,12 @@ int TML_AFU_ReadDataParts(const char* file, int index, int handle, TML_plova_hea
             o2 = Velk::Memory::ScopedSMArray<float>(n);
             if (int status = read_pairs_split(stored.y, n, o1.get(), o2.get())) return status;
         }
-        if (int status = read_abscissas(db, index, stored, &ox)) return status;
+        if (stored.has_x) {
+            ox = Velk::Memory::ScopedSMArray<float>(n);
+            if (int status = stored.x.Read(ox.get(), n * sizeof(float), 0)) return status;
+        } else if (int status = make_abscissas(db, index, header, stored.count, &ox)) {
+            return status;
+        }
         *x = ox.release();
         *first = o1.release();
         *second = o2.release();

@@ -449,44 +449,32 @@ bool read_plain_row(std::string_view line, std::size_t columns, TML_AFU_CSV_valu
     return true;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 // Rows of a block of whole lines that holds neither CR nor NUL, read as
-// long as every line is the common data line that needs nothing of the
-// general line handling: [+|-]digit... number fields, one per column,
-// separated by a comma or blanks (with blanks around a comma) and followed
-// by the line end at once. Returns where the first other line begins (the
-// general line handling reads it); counts the rows and stops with
-// TML_ERR_InvalidRealDataInCsv in *status when they pass the bound.
+// long as every line is the common data line (read_plain_row). Such a line
+// starts with a number, so it is no comment, attribute or column-name line,
+// and reads as the general line handling would read it. Returns where the
+// first other line begins (the general line handling reads it); counts the
+// rows and stops with TML_ERR_InvalidRealDataInCsv in *status when they pass
+// the bound.
 const char* read_plain_rows(const char* p, const char* end, std::size_t columns, TML_AFU_CSV_value_list_s* values,
                             std::uint64_t* rows, std::uint64_t bound, int* status) {
     while (p < end) {
+        const auto* line_end = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        // A last line without its end, and an empty line (a comment line), go
+        // to the general line handling.
+        if (!line_end || line_end == p) return p;
         if (values->capacity - values->count < columns) {
             const std::size_t capacity = std::max(values->capacity * 2, values->count + columns + 256);
             values->values = static_cast<double*>(SM_realloc(values->values, capacity * sizeof(double)));
             values->capacity = capacity;
         }
-        double* out = values->values + values->count;
-        const char* q = p;
-        for (std::size_t c = 0;; ++c) {
-            q = scan_simple_decimal(q, end, &out[c]);
-            if (!q) return p;
-            if (c + 1 == columns) break;
-            if (q == end || !(*q == ',' || is_blank(*q))) return p;
-            while (q < end && is_blank(*q)) ++q;
-            if (q < end && *q == ',') {
-                ++q;
-                while (q < end && is_blank(*q)) ++q;
-            }
-        }
-        if (q == end || *q != '\n') return p;
-        values->count += columns;
+        if (!read_plain_row(std::string_view(p, static_cast<std::size_t>(line_end - p)), columns, values)) return p;
         ++*rows;
         if (*rows > static_cast<std::uint64_t>(INT_MAX) || *rows * columns > bound) {
             *status = TML_ERR_InvalidRealDataInCsv;
-            return q + 1;
+            return line_end + 1;
         }
-        p = q + 1;
+        p = line_end + 1;
     }
     return p;
 }
