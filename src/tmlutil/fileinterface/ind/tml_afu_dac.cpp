@@ -21,8 +21,10 @@ constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_dac";
 
 constexpr double kTinyStep = 1e-10;
 
-// Samples read per call.
-constexpr int kSamplesPerRead = 16384;
+// Samples read per call (a megabyte: one large read rather than many small ones).
+constexpr int kSamplesPerRead = 1 << 18;
+// Samples narrowed and written per call (a megabyte).
+constexpr int kSamplesPerWrite = 1 << 18;
 
 // Sets the first failure only.
 void keep_first(int* status, int value) {
@@ -117,15 +119,26 @@ int write_from(DacFile* file, TML_AFU_DAC_data_s* data) {
     TML_DAC_convert_values(data->ordinate_unit, TML_DAC_ask_si_unit(data->ordinate_measure), data->point_count,
                            data->y_values);
     try {
-        const auto n = static_cast<std::size_t>(data->point_count);
-        Velk::Memory::ScopedSMArray<float> samples(n);
-        const double* in = data->y_values;
-        float* out = samples.get();
-        for (std::size_t i = 0; i < n; ++i) {
-            const double v = in[i];
-            out[i] = v > FLT_MAX ? INFINITY : v < -FLT_MAX ? -INFINITY : static_cast<float>(v);
+        // Narrowed in pieces through one small buffer, written as they come.
+        const int count = data->point_count;
+        const int piece = count < kSamplesPerWrite ? count : kSamplesPerWrite;
+        std::unique_ptr<float[]> samples(new float[static_cast<std::size_t>(piece)]);
+        for (int done = 0; done < count;) {
+            const int n = count - done < piece ? count - done : piece;
+            const double* in = data->y_values + done;
+            float* out = samples.get();
+            // Beyond the float range the nearest infinity (written as
+            // selects, so that the loop vectorises).
+            for (int i = 0; i < n; ++i) {
+                const double v = in[i];
+                float f = static_cast<float>(v);
+                f = v > FLT_MAX ? INFINITY : f;
+                out[i] = v < -FLT_MAX ? -INFINITY : f;
+            }
+            if (int s = TML_DAC_write_samples(file, n, out); s != 0) return s;
+            done += n;
         }
-        return TML_DAC_write_samples(file, data->point_count, samples.get());
+        return 0;
     } catch (...) {
         return tml::StatusOfCurrentException({kSource, __LINE__});
     }

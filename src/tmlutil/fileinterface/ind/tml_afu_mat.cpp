@@ -42,10 +42,11 @@ constexpr std::uint32_t kMiMatrix = 14;
 constexpr std::uint32_t kMxDoubleClass = 6;
 constexpr std::uint32_t kComplexFlag = 0x800;
 
-// Points written per call, so that no buffer grows with the curve.
-constexpr int kPointsPerChunk = 4096;
-// Columns read per call.
-constexpr std::size_t kColumnsPerRead = 2048;
+// Points written per call (a megabyte or more: the file system pays per
+// write call), so that no buffer grows with the curve.
+constexpr int kPointsPerChunk = 1 << 16;
+// Columns read per call (one large read rather than many small ones).
+constexpr std::size_t kColumnsPerRead = 1 << 16;
 
 std::uint64_t file_size_of(int handle) {
     long long size = 0;

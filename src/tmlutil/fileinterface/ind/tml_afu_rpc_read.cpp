@@ -47,8 +47,9 @@ enum Keyword {
     kUnitsChan = 23, kUpperLimitChan = 24, kDataType = 25, kCoordinateChan = 27,
 };
 
-// Values of the data area read per call.
-constexpr std::int64_t kReadChunk = 1 << 15;
+// Values of the data area read per call (a megabyte: one large read rather
+// than many small ones).
+constexpr std::int64_t kReadChunk = 1 << 19;
 
 // A whole number as atoi reads it, held to the int range.
 int to_int(const char* text) {
