@@ -21,6 +21,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "craka/xy_function_enums.h"
 #include "kestra/cfi.h"
@@ -118,17 +119,18 @@ void TML_AFU_UNV58_convert_values_to_si(const TML_AFU_UNV58_si_factors_s& factor
     const std::size_t n = static_cast<std::size_t>(count);
     const double sx = factors.x.scale, ox = factors.x.offset;
     const double sy = factors.y.scale, oy = factors.y.offset;
-    x_si->resize(n);
-    for (std::size_t i = 0; i < n; ++i) (*x_si)[i] = sx * x[i] + ox;
+    // Filled as they are made (no pass of zeros over the new lists first).
+    x_si->reserve(n);
+    for (std::size_t i = 0; i < n; ++i) x_si->push_back(sx * x[i] + ox);
     if (complex) {
-        y_si->resize(2 * n);
+        y_si->reserve(2 * n);
         for (std::size_t i = 0; i < n; ++i) {
-            (*y_si)[2 * i] = sy * y[2 * i] + oy;
-            (*y_si)[2 * i + 1] = sy * y[2 * i + 1];
+            y_si->push_back(sy * y[2 * i] + oy);
+            y_si->push_back(sy * y[2 * i + 1]);
         }
     } else {
-        y_si->resize(n);
-        for (std::size_t i = 0; i < n; ++i) (*y_si)[i] = sy * y[i] + oy;
+        y_si->reserve(n);
+        for (std::size_t i = 0; i < n; ++i) y_si->push_back(sy * y[i] + oy);
     }
 }
 
@@ -141,7 +143,7 @@ void TML_AFU_UNV58_convert_mag_phase_pairs(int count, float* pairs) {
     }
 }
 
-int TML_AFU_UNV58_set_record_values(const std::vector<double>& x, const std::vector<double>& y, DS58Record* record) {
+int TML_AFU_UNV58_set_record_values(const std::vector<double>& x, std::vector<double> y, DS58Record* record) {
     if (!record) return TML_ERR_FailToWriteRecordDataToUnvFile;
     std::vector<double>().swap(record->values);
     if (x.empty() || y.empty()) return TML_ERR_FailToWriteRecordDataToUnvFile;
@@ -153,7 +155,7 @@ int TML_AFU_UNV58_set_record_values(const std::vector<double>& x, const std::vec
         y.size() != (real ? n : 2 * n))
         return TML_ERR_FailToWriteRecordDataToUnvFile;
     if (form.abscissaSpacing == 1) {
-        record->values = y;
+        record->values = std::move(y);
         return 0;
     }
     record->values.reserve(real ? 2 * n : 3 * n);
@@ -246,7 +248,7 @@ int TML_AFU_UNV58_write_record(const char* afu_file, int index, int id, IUnvMode
     TML_AFU_UNV58_convert_values_to_si(f, complex, count, x.get(), y.get(), &x_si, &y_si);
     x.reset();
     y.reset();
-    const int status = TML_AFU_UNV58_set_record_values(x_si, y_si, record);
+    const int status = TML_AFU_UNV58_set_record_values(x_si, std::move(y_si), record);
     if (status == 0) record->Write();
     return status;
 }
