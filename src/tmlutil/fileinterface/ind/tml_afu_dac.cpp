@@ -10,6 +10,7 @@
 #include "kestra/cfi.h"
 #include "kestra/memory.h"
 #include "tml_dac_file.h"
+#include "tml_file_missing.h"
 #include "tmlutil/tml_afu_dac.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_units.h"
@@ -167,14 +168,14 @@ void TML_AFU_DAC_free_data(TML_AFU_DAC_data_s* data) {
 
 int TML_AFU_DAC_read_dac_file(const char* file_name, TML_AFU_DAC_data_s* data) {
     if (!file_name || !*file_name || !data) return TML_ERR_NullValue;
-    if (CFI_ask_file_exist(file_name) != 0) return TML_ERR_DacFileNotExist;
-    if (CFI_get_file_type(file_name) != CFI_TYPE_DAC) return TML_ERR_NotDacFile;
+    if (CFI_get_file_type(file_name) != CFI_TYPE_DAC)
+        return TML_FILE_missing_or(file_name, TML_ERR_DacFileNotExist, TML_ERR_NotDacFile);
 
     DacFile* file = TML_DAC_create_file();
     if (!file) return TML_ERR_FailToOpenDacFile;
     if (TML_DAC_open_file(file, file_name, "rb") != 0) {
         TML_DAC_close_file(file);
-        return TML_ERR_FailToOpenDacFile;
+        return TML_FILE_missing_or(file_name, TML_ERR_DacFileNotExist, TML_ERR_FailToOpenDacFile);
     }
     int status = read_into(file, file->FileSize(), data);
     int close_status = TML_DAC_close_file(file);
