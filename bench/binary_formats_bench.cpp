@@ -187,7 +187,8 @@ void rpc_bytes(const std::vector<char>& header, const float* const* values, int 
 // Runs a writer beside the plain form; `build` makes the file's bytes from
 // our file's (for their header) into the buffer it is given.
 void run_write(benchmark::State& state, const std::string& f, const std::function<bool()>& write,
-               const std::function<void(const std::vector<char>& ours, std::vector<char>& out)>& build) {
+               const std::function<void(const std::vector<char>& ours, std::vector<char>& out)>& build,
+               const std::function<void()>& required = nullptr) {
     if (!write()) return state.SkipWithError("write failed");
     const std::vector<char> ours = bytes_of(f);
     std::vector<char> out(ours.size(), 1);
@@ -199,6 +200,26 @@ void run_write(benchmark::State& state, const std::string& f, const std::functio
         return bench_support::WriteDurable(plain, out.data(), out.size());
     });
     state.counters["bytes"] = static_cast<double>(ours.size());
+    if (required) {
+        // Work the format asks for beyond the baseline, timed alone.
+        std::vector<double> t;
+        for (int k = 0; k < bench_support::Pairs(); ++k) t.push_back(bench_support::SecondsOf(required));
+        state.counters["required_ms"] = 1e3 * bench_support::Median(t);
+    }
+}
+
+// The DAC header's sums: every sample and its square added in order into
+// doubles (the rounding of each step is part of the result, so the sums
+// cannot be split or reordered).
+void dac_sums(const float* samples, std::size_t n) {
+    double s = 0, q = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = samples[i];
+        s += v;
+        q += v * v;
+    }
+    benchmark::DoNotOptimize(s);
+    benchmark::DoNotOptimize(q);
 }
 
 std::size_t rpc_header_size(const std::vector<char>& bytes) { return rpc_layout(bytes).data_start; }
@@ -331,7 +352,8 @@ void BM_DacWriteClass(benchmark::State& state) {
             std::memcpy(out.data(), ours.data(), 512);
             std::memcpy(out.data() + 512, r.values.data(), 4 * static_cast<std::size_t>(p));
             std::memcpy(out.data() + data_end, ours.data() + data_end, ours.size() - data_end);
-        });
+        },
+        [&] { dac_sums(r.values.data(), r.values.size()); });
 }
 
 void BM_DacWriteCApi(benchmark::State& state) {
@@ -348,9 +370,11 @@ void BM_DacWriteCApi(benchmark::State& state) {
     d.point_count = p;
     d.x_values = s.x.data();
     d.y_values = s.y.data();
+    const std::vector<float> narrowed(s.y.begin(), s.y.end());
     run_write(
         state, f, [&] { return TML_AFU_DAC_write_dac_file(f.c_str(), &d) == 0; },
-        [&](const std::vector<char>& ours, std::vector<char>& out) { dac_bytes(ours, s.y.data(), p, out); });
+        [&](const std::vector<char>& ours, std::vector<char>& out) { dac_bytes(ours, s.y.data(), p, out); },
+        [&] { dac_sums(narrowed.data(), narrowed.size()); });
 }
 
 // ---- MAT ------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs bench/binary_formats_bench and prints for each RPC III, DAC and MAT
 # path and size the median times of ours and of its plain baseline and the
-# median of the paired ratios, beside the goal of that row.
+# median of the paired ratios, beside the goal of that row; for the DAC
+# writers also our time over the baseline plus the header's ordered sums,
+# work the format asks for that the baseline leaves out.
 # Usage: bench/binary_formats_ratios.sh [build directory] [filter]   (default build/release, all)
 # TML_BENCH_PAIRS (default 21) and TML_BENCH_CHANNELS (default 1) change the
 # number of pairs and the RPC III channels. The writers' files go to
@@ -20,13 +22,18 @@ def goal(name, points):
         return 1.2
     return 1.5 if points <= 10000 else 1.1
 
-print("%-18s %9s %10s %10s %7s %5s" % ("path", "points", "ours ms", "base ms", "ratio", "goal"))
+print("%-18s %9s %10s %10s %7s %5s  %s" % ("path", "points", "ours ms", "base ms", "ratio", "goal",
+                                          "ours / (base + required work beyond it)"))
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("error_occurred"):
         print("%-18s failed: %s" % (b["name"], b.get("error_message", "")))
         continue
     name, points = b["name"].split("/")[:2]
     name = name.replace("BM_", "")
-    print("%-18s %9s %10.3f %10.3f %7.2f %5.1f" % (name, points, b["ms"], b["base_ms"], b["ratio"],
-                                                  goal(name, int(points))))
+    extra = ""
+    if "required_ms" in b:
+        extra = "  %.2f (the ordered sums of the header: %.3f ms)" % (
+            b["ms"] / (b["base_ms"] + b["required_ms"]), b["required_ms"])
+    print("%-18s %9s %10.3f %10.3f %7.2f %5.1f%s" % (name, points, b["ms"], b["base_ms"], b["ratio"],
+                                                    goal(name, int(points)), extra))
 PY
