@@ -2,7 +2,10 @@
 // listener on the load-file notification, and records with every field set.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +130,25 @@ inline void AddNamed(const std::string& file, const std::vector<std::string>& na
         float x[] = {0, 1}, y[] = {3, 4};
         ASSERT_EQ(TML_AFU_CreateAfuAndAddRecord(file.c_str(), &h, x, y, 2, 0, 0), 0) << n;
     }
+}
+
+// Runs `body` in `n` child processes; each child's exit status is the number
+// of its failures (or 255 when it could not run).
+template <class Body>
+std::vector<int> RunInProcesses(int n, Body body) {
+    std::vector<pid_t> children;
+    for (int p = 0; p < n; ++p) {
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(std::min(body(p), 254));
+        children.push_back(pid);
+    }
+    std::vector<int> failures;
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        failures.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 255);
+    }
+    return failures;
 }
 
 }  // namespace managertest
