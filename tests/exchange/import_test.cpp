@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "exchange_test_support.h"
@@ -723,4 +724,42 @@ TEST(Import, ImportsFromSeveralProcessesIntoOneFileStoreEveryNameOnce) {
         if (names.count(*it) > 1) repeated.push_back(*it);
     EXPECT_EQ(repeated, std::vector<std::string> {});
     EXPECT_TRUE(names == expected);
+}
+
+TEST(Import, ImportsBesideOtherWritersOfTheFileStoreEveryNameOnce) {
+    constexpr int kProcesses = 4;
+    constexpr int kRounds = 20;
+    testsupport::TempDir dir("import");
+    const std::string afu = dir / "mixed.afu";
+    const std::string csv = dir / "in.csv";
+    const std::string rpc = dir / "in.rsp";
+    TimeCsv(4).Write(csv);
+    WriteRpc(rpc, 2, 16, "X");
+    managertest::AddNamed(afu, {"curve"});
+    // Besides its imports each process appends, copies, renames and deletes
+    // records that the others touch too; a rename to a name another process
+    // took first and a write to a record another deleted are refused.
+    const auto failures = managertest::RunInProcesses(kProcesses, [&](int p) {
+        int failed = 0;
+        auto count = [&](int status) {
+            failed += status != 0 && status != TML_PLOVA_NameExists && status != TML_PLOVA_RecordNotFound;
+        };
+        for (int round = 0; round < kRounds; ++round) {
+            count(TML_AFU_MANAGER_import_afu_from_csv(csv.c_str(), afu.c_str()));
+            count(TML_AFU_MANAGER_import_afu_from_rpc(rpc.c_str(), afu.c_str()));
+            count(TML_AFU_CopyRecord(afu.c_str(), 1, -1, afu.c_str(), -1));
+            TML_AFU_record_data_s d = managertest::PlainRecord("curve");
+            count(TML_AFU_MANAGER_create_records(afu.c_str(), true, false, 1, &d));
+            int highest = 0;
+            count(TML_AFU_GetHighestIndexOfAllRecords(afu.c_str(), -1, &highest));
+            count(TML_AFU_RenameRecord(afu.c_str(), -1, ("renamed" + std::to_string(round)).c_str(), highest));
+            if (round % 3 == p % 3) count(TML_AFU_DeleteRecord(afu.c_str(), highest - 1, -1));
+        }
+        return failed;
+    });
+    for (int p = 0; p < kProcesses; ++p) EXPECT_EQ(failures[static_cast<std::size_t>(p)], 0) << "process " << p;
+    std::map<std::string, int> names;
+    for (int index : Indexes(afu)) ++names[Name(afu, index)];
+    EXPECT_GT(names.size(), static_cast<std::size_t>(kProcesses * kRounds));
+    for (const auto& [name, times] : names) EXPECT_EQ(times, 1) << name;
 }

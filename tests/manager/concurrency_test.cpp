@@ -27,12 +27,7 @@ TEST(ManagerConcurrency, AppendsFromSeveralProcessesGetDistinctNames) {
     const auto failures = RunInProcesses(kProcesses, [&](int) {
         int failed = 0;
         for (int i = 0; i < kAppends; ++i) {
-            TML_AFU_record_data_s d;
-            TML_AFU_InitializeRecordData(&d);
-            std::strcpy(d.header.record_name, "acc");
-            d.header.function_type = 1;
-            float x[] = {0, 1, 2}, y[] = {1, 2, 3};
-            d.data_points = {3, x, y, nullptr};
+            TML_AFU_record_data_s d = PlainRecord("acc");
             if (TML_AFU_MANAGER_create_records(f.c_str(), true, false, 1, &d) != 0) ++failed;
         }
         return failed;
@@ -59,11 +54,7 @@ TEST(ManagerConcurrency, RecordCreationUnderOneNameFromSeveralProcessesWritesItO
     const auto failures = RunInProcesses(kProcesses, [&](int) {
         int failed = 0;
         for (int i = 0; i < kAppends; ++i) {
-            TML_AFU_record_data_s d;
-            TML_AFU_InitializeRecordData(&d);
-            std::strcpy(d.header.record_name, ("n" + std::to_string(i)).c_str());
-            float x[] = {0, 1, 2}, y[] = {1, 2, 3};
-            d.data_points = {3, x, y, nullptr};
+            TML_AFU_record_data_s d = PlainRecord("n" + std::to_string(i));
             TML_AFU_record_data_s* one = &d;
             const int status = TML_AFU_create_record(f.c_str(), -1, 1, &one);
             if (status != 0 && status != TML_PLOVA_NameExists) ++failed;

@@ -132,6 +132,18 @@ inline void AddNamed(const std::string& file, const std::vector<std::string>& na
     }
 }
 
+// A real record of three points under `name`; its values are shared by
+// every such record (it owns no arrays).
+inline TML_AFU_record_data_s PlainRecord(const std::string& name) {
+    static float x[] = {0, 1, 2}, y[] = {1, 2, 3};
+    TML_AFU_record_data_s d;
+    TML_AFU_InitializeRecordData(&d);
+    std::strncpy(d.header.record_name, name.c_str(), sizeof d.header.record_name - 1);
+    d.header.function_type = 1;
+    d.data_points = {3, x, y, nullptr};
+    return d;
+}
+
 // Runs `body` in `n` child processes; each child's exit status is the number
 // of its failures (or 255 when it could not run).
 template <class Body>
