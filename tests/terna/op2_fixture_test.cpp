@@ -156,17 +156,27 @@ void CheckFixture(const std::string& name, std::size_t expected_curves) {
         int steps = 0, entities = 0, kind = 0, type = -1;
         ASSERT_EQ(kit.vt->StateInq(states[0], &steps, &entities, &kind, &type), 0);
         ASSERT_EQ(steps, c.rows);
-        EXPECT_EQ(type, node ? terna::kDataVector : terna::kDataElementSpecific);
+        // Node datasets are vectors of six rows: their states read six values a point.
+        EXPECT_EQ(kit.vdm->DatasetDataType(d), node ? terna::kDataVector : terna::kDataElementSpecific);
+        EXPECT_EQ(type, node ? terna::kDataSixVector : terna::kDataElementSpecific);
         std::vector<float> x(static_cast<std::size_t>(steps));
         kit.vt->StateStepValues(states[0], x.data());
         EXPECT_EQ(x.front(), static_cast<float>(c.first[0]));
         EXPECT_EQ(x.back(), static_cast<float>(c.last[0]));
 
         // Node rows: x, point type, then the values; element rows: x, values.
+        // Layer 0 holds them in order, but for solids, whose centre
+        // components follow a coordinate system, a text word, the node
+        // count and the centre's grid word.
         int skip = node ? 2 : 1;
         int values = static_cast<int>(c.first.size()) - skip;
         if (complex) values /= 2;
         int kept = std::min(values, node ? 6 : 8);
+        bool solid = c.element_type == 39 || c.element_type == 67 || c.element_type == 68;
+        if (solid) {
+            skip += 4;
+            kept = 6;
+        }
         const std::vector<double>* rows[2] = {&c.first, &c.last};
         int at[2] = {0, steps - 1};
         for (int r = 0; r < 2; ++r)
