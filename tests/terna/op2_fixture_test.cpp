@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/op2_byte_order.h"
 #include "terna/op2_reader.h"
 #include "terna/terna.h"
 
@@ -231,31 +232,11 @@ TEST(Op2Fixtures, Sort1OnlyFilesOfferNoResultDataset) {
     }
 }
 
-// Rewrites a little-endian OP2 file in big-endian order: every word but the
-// texts (table names, the tape header's texts, the titles of the
-// identification records).
-std::vector<std::uint8_t> Swapped(const std::vector<std::uint8_t>& in) {
-    std::vector<std::uint8_t> out(in);
-    auto swap = [&](std::size_t at) { std::reverse(out.begin() + at, out.begin() + at + 4); };
-    std::size_t pos = 0;
-    while (pos + 4 <= in.size()) {
-        std::uint32_t n;
-        std::memcpy(&n, in.data() + pos, 4);
-        bool text = n == 8 || n == 28;
-        for (std::size_t w = 0; w < n / 4; ++w)
-            if (!text && !(n == 146 * 4 && w >= 50)) swap(pos + 4 + 4 * w);
-        swap(pos);
-        swap(pos + 4 + n);
-        pos += 8 + n;
-    }
-    return out;
-}
-
 TEST(Op2Reader, BothByteOrdersGiveTheSameModel) {
     for (const char* name : {"n95_transient_sort2.op2", "n95_frequency_sort2.op2", "ofprand1.op2"}) {
         SCOPED_TRACE(name);
         std::vector<std::uint8_t> little = ReadBytes(kDir + name);
-        std::vector<std::uint8_t> big = Swapped(little);
+        std::vector<std::uint8_t> big = testsupport::SwappedOp2(little);
         ASSERT_NE(little, big);
         terna::Model a, b;
         ASSERT_TRUE(terna::ReadOp2Bytes(little.data(), little.size(), a));
