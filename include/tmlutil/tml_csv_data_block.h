@@ -190,7 +190,9 @@ public:
     // none): 0, or 3802606 no or an invalid file name, 3802613 no holder or
     // a block whose values do not fit it, 3802607 the file did not open,
     // 3802612 a write or the close failed. The file is written beside the
-    // target first and takes its place only when it is whole.
+    // target first and takes its place only when it is whole. In the record,
+    // measure-type and unit names it writes, each control byte (0x00 to 0x1F,
+    // 0x7F) is written as "_", so that every name stays on its line.
     int Write();
 
 protected:

@@ -62,6 +62,28 @@ TEST(ErrorModules, TextsAsGiven) {
     EXPECT_EQ(ERROR_decode(3803150), nullptr);
 }
 
+// The texts of the math operations' codes, and the text of a failed load of
+// the result reader's kit.
+TEST(ErrorModules, MathOperationTexts) {
+    struct Case {
+        int code;
+        const char* text;
+    } cases[] = {
+        {3802860, "Moving average number must be positive."},
+        {3802884, "Zero Y value was found for the specified operation."},
+        {3802900, "Abscissa measure type must be Frequency or Time for the specified operation."},
+        {3802887, "Abscissa measure type must be Frequency for the specified operation."},
+        {3802866, "Not enough data points for specified operation."},
+        {3802886, "All X values must be unique for the specified operation."},
+        {3802901, "Invalid FFT Averaging Method."},
+        {3802504, "Failed to load VKI."},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(ERROR_decode(c.code), nullptr) << c.code;
+        EXPECT_STREQ(ERROR_decode(c.code), c.text) << c.code;
+    }
+}
+
 TEST(ErrorModules, TablesAreLocalisedOnFirstLookupOnly) {
     // Each test runs in a process of its own, so no table is built yet.
     kestra::testing::AddTranslation("xx", "LogFileNotFound", "Tramelo -> Read/Write AFU file", "XX log");
