@@ -52,23 +52,8 @@ TEST(ErrorModules, TextsAsGiven) {
         {3802763, "RPCIII file only supports Even spacing, Real only, Time history data, same X data after unit "
                   "conversion."},
         {3803108, "Zero records found for the opted selections."},
-    };
-    for (const Case& c : cases) {
-        ASSERT_NE(ERROR_decode(c.code), nullptr) << c.code;
-        EXPECT_STREQ(ERROR_decode(c.code), c.text) << c.code;
-    }
-    EXPECT_EQ(ERROR_decode(3802508), nullptr);
-    EXPECT_EQ(ERROR_decode(3802909), nullptr);
-    EXPECT_EQ(ERROR_decode(3803150), nullptr);
-}
-
-// The texts of the math operations' codes, and the text of a failed load of
-// the result reader's kit.
-TEST(ErrorModules, MathOperationTexts) {
-    struct Case {
-        int code;
-        const char* text;
-    } cases[] = {
+        // The math operations' codes as the operations report them, and the
+        // failed load of the result reader's kit.
         {3802860, "Moving average number must be positive."},
         {3802884, "Zero Y value was found for the specified operation."},
         {3802900, "Abscissa measure type must be Frequency or Time for the specified operation."},
@@ -82,6 +67,9 @@ TEST(ErrorModules, MathOperationTexts) {
         ASSERT_NE(ERROR_decode(c.code), nullptr) << c.code;
         EXPECT_STREQ(ERROR_decode(c.code), c.text) << c.code;
     }
+    EXPECT_EQ(ERROR_decode(3802508), nullptr);
+    EXPECT_EQ(ERROR_decode(3802909), nullptr);
+    EXPECT_EQ(ERROR_decode(3803150), nullptr);
 }
 
 TEST(ErrorModules, TablesAreLocalisedOnFirstLookupOnly) {

@@ -32,6 +32,12 @@ Source Real(std::vector<float> values) {
     return s;
 }
 
+Source Named(std::string name, std::vector<float> values) {
+    Source s = Real(std::move(values));
+    s.name = std::move(name);
+    return s;
+}
+
 Source Complex(std::vector<float> re, std::vector<float> im) {
     Source s = Real(std::move(re));
     s.data_format = 1;
@@ -281,9 +287,7 @@ TEST_F(MathRecords, MultiNamesAndNotifications) {
     TempDir dir;
     const std::string f = dir / "m.afu";
     const std::string other = dir / "other.afu";
-    Source first = Real({1, 2});
-    first.name = "lhs";
-    const int a = Write(f, first);
+    const int a = Write(f, Named("lhs", {1, 2}));
     const int b = Write(f, Real({3, 4}));
     {
         LoadListener listener;
@@ -369,9 +373,7 @@ TEST_F(MathRecords, OverallIntoEachOutputType) {
     TempDir dir;
     const std::string f = dir / "o.afu";
     const std::string other = dir / "new.afu";
-    Source first = Real({1, 4});
-    first.name = "first";
-    const int a = Write(f, first), b = Write(f, Real({3, 2}));
+    const int a = Write(f, Named("first", {1, 4})), b = Write(f, Real({3, 2}));
     const char* files[] = {f.c_str(), f.c_str()};
     int ab[] = {a, b};
     LoadListener listener;
