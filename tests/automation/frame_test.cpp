@@ -15,6 +15,7 @@
 #include "kestra/testing.h"
 #include "pavo/pavo.h"
 #include "pavo/testing.h"
+#include "common/keep_journal.h"
 #include "common/temp_dir.h"
 #include "tmlutil/pa_cae_afu_abscissa_header_info.h"
 #include "tmlutil/pa_cae_afu_data.h"
@@ -218,6 +219,11 @@ TEST(AutomationFrame, JournalReplaysToTheSameJournal) {
         XPA_AFU_Z_HEADER_INFO_dispose(z);
     }
     ASSERT_EQ(std::count(first.begin(), first.end(), '\n'), 21);
+    testsupport::KeepJournal("header_calls",
+                             "var abscissa = KZOpen.CAE.AfuManager.CreateAfuAbscissaHeaderInfo();\n"
+                             "var ordinate = KZOpen.CAE.AfuManager.CreateAfuOrdinateHeaderInfo();\n"
+                             "var zInfo = KZOpen.CAE.AfuManager.CreateAfuZHeaderInfo();\n" +
+                                 first);
     {
         JournalCapture capture;
         make();
@@ -370,6 +376,9 @@ TEST(AutomationFrame, ReplayRefusesLinesItCannotRun) {
         all += l + "\n";
     }
     all += "d.RecordName = \"after\";\n";
+    std::string made;
+    for (const auto& b : kBound) made += std::string(b.make) + "\n";
+    testsupport::KeepJournal("refused_lines", made + all);
     EXPECT_EQ(pavo::testing::ReplayText(all), static_cast<int>(refused.size()));
     // (The replay's journal names objects by its own counters.)
     EXPECT_EQ(pavo::testing::JournalLines(), std::vector<std::string>{"afuDataP1.RecordName = \"after\";"});
@@ -442,9 +451,30 @@ TEST(AutomationFrame, ObjectsThatFailedCallsHandOutAreNamedAndReplayed) {
     EXPECT_NE(journal.find("\nafuData1.Dispose();\n"), std::string::npos) << journal;
     EXPECT_NE(journal.find("\nafuDataP1.Dispose();\n"), std::string::npos) << journal;
     EXPECT_NE(journal.find("\nfastRmsOutput1.Dispose();\n"), std::string::npos) << journal;
+    testsupport::KeepJournal("failed_calls_objects", journal);
     JournalCapture capture;
     EXPECT_EQ(pavo::testing::ReplayText(journal), 0) << journal;
     EXPECT_EQ(pavo::testing::JournalText(), journal);
+}
+
+TEST(AutomationFrame, EndingReplayedObjectsEndsEveryObjectAReplayHandedOut) {
+    // Also the object whose name a later line took for another (the leak
+    // check of the sanitizer build sees both).
+    JournalCapture capture;
+    const char* journal =
+        "var a = KZOpen.CAE.AfuManager.CreateAfuData(KZOpen.CAE.AfuData.AbscissaType.Even);\n"
+        "var a = KZOpen.CAE.AfuManager.CreateAfuData(KZOpen.CAE.AfuData.AbscissaType.Uneven);\n"
+        "var out = KZOpen.CAE.AfuMathOperation.NewFastRmsOutput();\n"
+        "var gone = KZOpen.CAE.AfuManager.CreateAfuZHeaderInfo();\n"
+        "gone.Dispose();\n";
+    ASSERT_EQ(pavo::testing::ReplayText(journal), 0);
+    pavo::testing::ClearJournal();
+    pavo::testing::EndReplayedObjects();
+    // One Dispose for each object still there, and their names are gone.
+    const std::vector<std::string> ended = pavo::testing::JournalLines();
+    EXPECT_EQ(ended.size(), 3u);
+    for (const auto& l : ended) EXPECT_NE(l.find(".Dispose();"), std::string::npos) << l;
+    EXPECT_EQ(pavo::testing::ReplayText("a.Dispose();\nout.Dispose();\n"), 2);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/keep_journal.h"
 #include "kestra/memory.h"
 #include "kestra/testing.h"
 #include "kestra/testing_random.h"
@@ -362,6 +363,7 @@ TEST_F(MathOperationClass, JournalledScriptReplaysToTheSameFile) {
     pavo::testing::CaptureJournal(true);
     script();
     const std::string journal = pavo::testing::JournalText();
+    testsupport::KeepJournal("math_script", journal);
     pavo::testing::CaptureJournal(false);
     fs::rename(file, first);
     fs::rename(out, first_out);
