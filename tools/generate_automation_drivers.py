@@ -63,6 +63,7 @@ class Class:
 
 def parse(path):
     classes, flats = [], {}
+    notes = {"about": {}, "doc": {}}
     cls = member = None
     for number, raw in enumerate(open(path, encoding="utf-8"), 1):
         line = raw.split("#", 1)[0].strip()
@@ -97,6 +98,14 @@ def parse(path):
                 cls.members.append(member)
             elif head in ("count", "outcount"):
                 member.params.append(Param(head, "int", None, words[1], None))
+            elif head in notes:
+                key, text = line.split(None, 2)[1:]
+                if head == "doc" and key in notes["doc"]:
+                    raise ValueError("a second comment of " + key)
+                if head == "doc":
+                    notes["doc"][key] = text
+                else:
+                    notes["about"].setdefault(key, []).append(text)
             elif head in DIRS:
                 kind, _, ref = words[1].partition("=")
                 if kind not in KINDS:
@@ -107,7 +116,7 @@ def parse(path):
                 raise ValueError("unknown line")
         except (IndexError, ValueError, TypeError, AttributeError) as e:
             sys.exit("%s:%d: %s: %s" % (path, number, e, raw.strip()))
-    return classes, flats
+    return classes, flats, notes
 
 
 def ident(path):
@@ -115,8 +124,9 @@ def ident(path):
 
 
 class Generator:
-    def __init__(self, classes, flats):
+    def __init__(self, classes, flats, notes):
         self.classes, self.flats = classes, flats
+        self.about, self.docs = notes["about"], notes["doc"]
         self.by_path = {c.path: c for c in classes}
 
     # ---- names ----
@@ -191,6 +201,24 @@ class Generator:
     def signature(self, m):
         return "".join(DIRS[p.dir] + KINDS[p.kind] for p in m.params if p.dir in DIRS)
 
+    def replay_groups(self, m):
+        """One letter per journalled parameter: arrays of one count share a
+        letter, every other parameter is '-'."""
+        letters = {}
+        out = ""
+        for p in m.params:
+            if p.dir not in DIRS:
+                continue
+            if p.kind.endswith("_array"):
+                out += letters.setdefault(p.group, chr(ord("a") + len(letters)))
+            else:
+                out += "-"
+        return out
+
+    def replay_classes(self, m):
+        """The class paths of the journalled object parameters in order."""
+        return [p.ref for p in m.params if p.dir in DIRS and p.kind == "ptr"]
+
     # ---- handles ----
     def class_handle(self, c, path):
         return "s_class" if path == c.path else "s_class_" + ident(path)
@@ -217,6 +245,7 @@ class Generator:
         o.append("// Every entry point returns 0 or a status (3520001 to 3520004 for a missing\n"
                  "// argument by its position, 3520011 for a null object, 65 for a machine\n"
                  "// fault) and never throws.\n")
+        o.extend("// %s\n" % line for line in self.about.get(c.token, []))
         headers = {"craka/xy_function_enums.h", "pavo/pavo.h", "plova/plova_types.h", "tmlutil/tml_export.h",
                    "tmlutil/tml_pa_enums.h"}
         for other in [c] + [self.by_path[p.ref] for m in c.members for p in m.params
@@ -226,6 +255,7 @@ class Generator:
         o.append("#pragma once\n" + "".join("#include \"%s\"\n" % h for h in sorted(headers)) + "\n")
         o.append("extern \"C\" {\n")
         for m in c.members:
+            o.append("// %s\n" % self.docs[self.export_name(c, m)])
             o.append("TMLUTIL_API %s;\n" % self.decl(c, m, self.export_name(c, m)))
         o.append("}\n\n")
         o.append("// Operations in the order of the class; operation 0 (the identity value\n"
@@ -376,10 +406,9 @@ class Generator:
                     o.append("    %s %s = static_cast<%s>(%s.value);" % (t, p.name, t, e))
                     if p.group not in group_first:
                         group_first[p.group] = p.name
-                        # A present array with a negative count is one element;
-                        # a null array is read as none.
-                        o.append("    int %s = %s.count_ref ? *%s.count_ref : %s.count;" % (counts[p.group], e, e, e))
-                        o.append("    if (%s < 0) %s = %s ? 1 : 0;" % (counts[p.group], counts[p.group], p.name))
+                        # The replayer gives every array of a group the
+                        # group's count, checked against each present array.
+                        o.append("    int %s = %s.count;" % (counts[p.group], e))
             else:
                 o.append("    %s %s = static_cast<%s>(%s.value);" % (t, p.name, t, e))
                 if p.kind.endswith("_array") and p.group not in group_first:
@@ -461,10 +490,20 @@ class Generator:
             o.extend(self.member_driver(c, m))
         o.append("namespace {\n")
         o.extend(self.interfaces(c))
+        o.append("// The class of each object parameter, for the replayer's checks.")
+        for m in c.members:
+            classes = self.replay_classes(m)
+            if classes:
+                o.append("const char* const k%sClasses[] = {%s};"
+                         % (self.op_name(m), ", ".join('"%s"' % r for r in classes)))
+        o.append("")
         o.append("const Velk::PAVO::ReplayMethod kReplayMethods[] = {")
         for m in c.members:
             kind = {"get": 1, "set": 2}.get(m.kind, 0)
-            o.append("    {%d, \"%s\", \"%s\", %s}," % (kind, m.script, self.signature(m), self.replay(c, m)))
+            classes = "k%sClasses" % self.op_name(m) if self.replay_classes(m) else "nullptr"
+            o.append("    {%d, \"%s\", \"%s\", %s, \"%s\", %s, %s},"
+                     % (kind, m.script, self.signature(m), self.replay(c, m), self.replay_groups(m), classes,
+                        "true" if m.kind == "dispose" else "false"))
         o.append("};\n")
         o.append("}  // namespace\n")
         o.append("Velk::PAVO::IPAInterface* CAE_%s_JournalledInterface() { return &s_journalledimpl; }" % c.cname)
@@ -514,6 +553,21 @@ class Generator:
             self.public_header(c)
             self.driver_header(c)
             self.driver(c)
+        self.validate_comments()
+
+    def validate_comments(self):
+        """One comment line for every entry point, and none for a name the
+        table does not make; every line fits in 120 columns."""
+        exports = {self.export_name(c, m) for c in self.classes for m in c.members}
+        for name in sorted(exports - set(self.docs)):
+            sys.exit("%s: no comment (doc line)" % name)
+        for name in sorted(set(self.docs) - exports):
+            sys.exit("doc %s: no such entry point" % name)
+        for token in sorted(set(self.about) - {c.token for c in self.classes}):
+            sys.exit("about %s: no such class" % token)
+        for text in list(self.docs.values()) + [t for lines in self.about.values() for t in lines]:
+            if len(text) > 117:
+                sys.exit("comment longer than 120 columns: " + text)
 
     def outputs(self):
         files = {}
@@ -535,8 +589,8 @@ def main():
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--count", action="store_true", help="print the entry points per class")
     a = ap.parse_args()
-    classes, flats = parse(a.table)
-    g = Generator(classes, flats)
+    classes, flats, notes = parse(a.table)
+    g = Generator(classes, flats, notes)
     g.validate()
     if a.count:
         for c in classes:
