@@ -79,6 +79,23 @@ bool read_whole(const std::string& file, char* buffer, std::size_t size) {
     return ::close(fd) == 0 && done == size;
 }
 
+// The plain read of a file whose reader hands back two arrays of p doubles:
+// open, read(2) of the whole file into `buffer`, close, calloc of both
+// arrays, `fill` with the file's bytes, the last ordinate checked against
+// ours, and the arrays freed.
+bool plain_two_columns(const std::string& file, std::vector<char>& buffer, int p, double check,
+                       const std::function<void(const char* bytes, double* x, double* y)>& fill) {
+    if (!read_whole(file, buffer.data(), buffer.size())) return false;
+    auto* x = static_cast<double*>(std::calloc(static_cast<std::size_t>(p), sizeof(double)));
+    auto* y = static_cast<double*>(std::calloc(static_cast<std::size_t>(p), sizeof(double)));
+    fill(buffer.data(), x, y);
+    const bool ok = y[p - 1] == check;
+    benchmark::DoNotOptimize(x);
+    std::free(x);
+    std::free(y);
+    return ok;
+}
+
 // ---- RPC III --------------------------------------------------------------------------
 
 Velk::TmlUtil::RPC::RecordData rpc_record(int p) {
@@ -313,17 +330,11 @@ void BM_DacRead(benchmark::State& state) {
             return ok;
         },
         [&] {
-            if (!read_whole(f, buffer.data(), buffer.size())) return false;
-            auto* x = static_cast<double*>(std::calloc(static_cast<std::size_t>(p), sizeof(double)));
-            auto* y = static_cast<double*>(std::calloc(static_cast<std::size_t>(p), sizeof(double)));
-            const auto* in = reinterpret_cast<const float*>(buffer.data() + 512);
-            for (int i = 0; i < p; ++i) x[i] = start + i * step;
-            for (int i = 0; i < p; ++i) y[i] = in[i];
-            const bool ok = y[p - 1] == check;
-            benchmark::DoNotOptimize(x);
-            std::free(x);
-            std::free(y);
-            return ok;
+            return plain_two_columns(f, buffer, p, check, [&](const char* bytes, double* x, double* y) {
+                const auto* in = reinterpret_cast<const float*>(bytes + 512);
+                for (int i = 0; i < p; ++i) x[i] = start + i * step;
+                for (int i = 0; i < p; ++i) y[i] = in[i];
+            });
         });
 }
 
@@ -414,19 +425,13 @@ void BM_MatRead(benchmark::State& state) {
         [&] {
             // Level 4: a header of five integers and the name "ans", then
             // the columns of abscissa and ordinate.
-            if (!read_whole(f, buffer.data(), buffer.size())) return false;
-            auto* x = static_cast<double*>(std::calloc(static_cast<std::size_t>(p), sizeof(double)));
-            auto* y = static_cast<double*>(std::calloc(static_cast<std::size_t>(p), sizeof(double)));
-            const auto* in = reinterpret_cast<const double*>(buffer.data() + 24);
-            for (int i = 0; i < p; ++i) {
-                x[i] = in[2 * i];
-                y[i] = in[2 * i + 1];
-            }
-            const bool ok = y[p - 1] == check;
-            benchmark::DoNotOptimize(x);
-            std::free(x);
-            std::free(y);
-            return ok;
+            return plain_two_columns(f, buffer, p, check, [&](const char* bytes, double* x, double* y) {
+                const auto* in = reinterpret_cast<const double*>(bytes + 24);
+                for (int i = 0; i < p; ++i) {
+                    x[i] = in[2 * i];
+                    y[i] = in[2 * i + 1];
+                }
+            });
         });
 }
 
@@ -494,16 +499,10 @@ void BM_MatReadLevel5(benchmark::State& state) {
     bench_support::RunPairs(
         state, [&] { return read_mat(f, p, &check); },
         [&] {
-            if (!read_whole(f, buffer.data(), buffer.size())) return false;
-            auto* x = static_cast<double*>(std::calloc(static_cast<std::size_t>(p), sizeof(double)));
-            auto* y = static_cast<double*>(std::calloc(static_cast<std::size_t>(p), sizeof(double)));
-            std::memcpy(x, buffer.data() + x_at, 8 * static_cast<std::size_t>(p));
-            std::memcpy(y, buffer.data() + y_at, 8 * static_cast<std::size_t>(p));
-            const bool ok = y[p - 1] == check;
-            benchmark::DoNotOptimize(x);
-            std::free(x);
-            std::free(y);
-            return ok;
+            return plain_two_columns(f, buffer, p, check, [&](const char* bytes, double* x, double* y) {
+                std::memcpy(x, bytes + x_at, 8 * static_cast<std::size_t>(p));
+                std::memcpy(y, bytes + y_at, 8 * static_cast<std::size_t>(p));
+            });
         });
 }
 

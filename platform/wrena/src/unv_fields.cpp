@@ -1,5 +1,6 @@
 #include "unv_fields.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -377,34 +378,13 @@ constexpr std::uint64_t kPow10Int[] = {1ull,
                                        1000000000000ull,
                                        10000000000000ull};
 
-constexpr std::uint64_t kPow5[] = {1ull,
-                                   5ull,
-                                   25ull,
-                                   125ull,
-                                   625ull,
-                                   3125ull,
-                                   15625ull,
-                                   78125ull,
-                                   390625ull,
-                                   1953125ull,
-                                   9765625ull,
-                                   48828125ull,
-                                   244140625ull,
-                                   1220703125ull,
-                                   6103515625ull,
-                                   30517578125ull,
-                                   152587890625ull,
-                                   762939453125ull,
-                                   3814697265625ull,
-                                   19073486328125ull,
-                                   95367431640625ull,
-                                   476837158203125ull,
-                                   2384185791015625ull,
-                                   11920928955078125ull,
-                                   59604644775390625ull,
-                                   298023223876953125ull,
-                                   1490116119384765625ull,
-                                   7450580596923828125ull};
+// 5^k for k from 0 to 27 (the largest below 2^64).
+constexpr std::array<std::uint64_t, 28> kPow5 = [] {
+    std::array<std::uint64_t, 28> t{};
+    t[0] = 1;
+    for (std::size_t k = 1; k < t.size(); ++k) t[k] = t[k - 1] * 5;
+    return t;
+}();
 
 // The `digits` digits of m * 2^e2 * 10^k rounded as snprintf rounds (to
 // nearest, a tie to the even neighbour), computed exactly: m * 5^k (below
