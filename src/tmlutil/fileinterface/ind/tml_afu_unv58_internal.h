@@ -52,7 +52,7 @@ TML_AFU_UNV58_si_factors_s TML_AFU_UNV58_ask_si_factors(const TML_plova_header_s
 
 // The count abscissas and ordinates in SI: a value v becomes scale * v +
 // offset, an imaginary part scale * v. y holds count values, or count (real,
-// imaginary) pairs when `complex`.
+// imaginary) pairs when `complex`. With x_si null the abscissas are left out.
 void TML_AFU_UNV58_convert_values_to_si(const TML_AFU_UNV58_si_factors_s& factors, bool complex, int count,
                                         const float* x, const float* y, std::vector<double>* x_si,
                                         std::vector<double>* y_si);
