@@ -35,6 +35,8 @@
 #include "tmlutil/tml_afu_record_creation.h"
 #include "tmlutil/tml_afu_unv58.h"
 #include "wrena/wrena.h"
+// The library's field formatter, to time the formatting alone.
+#include "../platform/wrena/src/unv_fields.h"
 
 namespace fs = std::filesystem;
 
@@ -159,6 +161,30 @@ void BM_Unv58Export(benchmark::State& state) {
             return ok && bench_support::WriteDurable(plain, bytes.data(), bytes.size());
         });
     state.counters["bytes"] = static_cast<double>(bytes.size());
+    // The text formatting that the baseline leaves out, timed alone: the
+    // record's values in their fields (6E13.5 or 4E20.12) into memory.
+    std::vector<double> values(static_cast<std::size_t>(points));
+    {
+        float *x = nullptr, *first = nullptr, *second = nullptr;
+        int count = 0, format = 0;
+        TML_plova_header_s h;
+        TML_AFU_InitializePlovaHeader(&h);
+        if (TML_AFU_ReadDataParts(afu.c_str(), 1, -1, &h, &x, &first, &second, &count, &format) == 0 && count == points)
+            for (int i = 0; i < points; ++i) values[static_cast<std::size_t>(i)] = first[i];
+        SM_free(x);
+        SM_free(first);
+        SM_free(second);
+    }
+    const int width = type == 2 ? 13 : 20, decimals = type == 2 ? 5 : 12;
+    std::vector<char> text(static_cast<std::size_t>(points) * static_cast<std::size_t>(width + 1));
+    std::vector<double> t;
+    for (int k = 0; k < bench_support::Pairs(); ++k)
+        t.push_back(bench_support::SecondsOf([&] {
+            char* out = text.data();
+            for (double v : values) out += wrena::detail::FormatReal(out, v, width, decimals);
+            benchmark::DoNotOptimize(text.data());
+        }));
+    state.counters["format_ms"] = 1e3 * bench_support::Median(t);
 }
 
 }  // namespace

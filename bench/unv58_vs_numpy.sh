@@ -45,12 +45,14 @@ import json
 import sys
 
 print("export beside the store's read of the record and fwrite+fflush+fsync+rename of the same bytes")
-print("%-10s %9s %10s %10s %7s %5s" % ("data type", "points", "ours ms", "base ms", "ratio", "goal"))
+print("%-10s %9s %10s %10s %7s %5s  %s" % ("data type", "points", "ours ms", "base ms", "ratio", "goal",
+                                          "ours / (base + the values' formatting alone)"))
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     _, kind, points = b["name"].split("/")[:3]
     if b.get("error_occurred"):
         print("%-10s %9s failed: %s" % (kind, points, b.get("error_message", "")))
         continue
-    print("%-10s %9s %10.2f %10.2f %7.2f %5s" % (kind, points, b["ms"], b["base_ms"], b["ratio"],
-                                                 "2.5" if points == "1000000" else "-"))
+    print("%-10s %9s %10.2f %10.2f %7.2f %5s  %.2f (formatting %.2f ms)" % (
+        kind, points, b["ms"], b["base_ms"], b["ratio"], "2.5" if points == "1000000" else "-",
+        b["ms"] / (b["base_ms"] + b["format_ms"]), b["format_ms"]))
 PY
