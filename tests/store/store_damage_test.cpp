@@ -152,7 +152,7 @@ TEST(StoreFiles, PathsUpToTheLimitWorkAndLongerOnesAreRefusedUpFront) {
     ASSERT_EQ(TML_AFU_CreateEmptyAfu(fits.c_str()), 0);
     EXPECT_EQ(AddReal(fits, "r"), 0);
     EXPECT_EQ(ReadRecord(fits, 1), 0);
-    for (std::size_t length : {std::size_t{TML_PLOVA_MAX_PATH + 1}, std::size_t{1100}}) {
+    for (std::size_t length : {std::size_t{TML_PLOVA_MAX_PATH + 1}, std::size_t{4095}}) {
         SCOPED_TRACE(length);
         const std::string too_long = path_of_length(length);
         EXPECT_EQ(TML_AFU_CreateEmptyAfu(too_long.c_str()), TML_PLOVA_PathTooLong);
