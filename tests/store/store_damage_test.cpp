@@ -1,8 +1,14 @@
 // Damaged and hostile AFU files: a file cut short, content that contradicts
 // itself, a schema with objects of its own. Each gives a store status and is
 // never read as good data.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "plova/testing.h"
@@ -162,6 +168,137 @@ TEST(StoreFiles, PathsUpToTheLimitWorkAndLongerOnesAreRefusedUpFront) {
         // A file that is there: refused before SQLite sees the name.
         fs::copy_file(fits, too_long);
         EXPECT_EQ(TML_AFU_Open(&handle, too_long.c_str()), TML_PLOVA_PathTooLong);
+    }
+}
+
+
+// Every file in a folder with its bytes.
+std::map<std::string, std::string> Contents(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+TEST(StoreFiles, NoStoreCallChangesAnotherProgramsFileOrTheFilesBesideIt) {
+    TempDir dir;
+    // A text file under an AFU name, with a log and a journal beside it.
+    const std::string text = dir / "notes.afu";
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + " of a text that is no store\n";
+    WriteFile(text, lines);
+    WriteFile(text + "-wal", lines.substr(0, 5000));
+    WriteFile(text + "-journal", lines.substr(100, 3000));
+    // Another program's database in write-ahead-log mode, its last commit
+    // still in its log (its writer was killed), and a journal beside it.
+    const std::string other = dir / "other.afu";
+    ASSERT_EQ(plova::testing::ExecuteSql(other, "PRAGMA journal_mode = WAL; CREATE TABLE t(a);"
+                                                "INSERT INTO t VALUES (1)"),
+              "");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        plova::testing::ExecuteSql(other, "INSERT INTO t VALUES (2); WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL"
+                                          " SELECT x + 1 FROM c) SELECT count(*) FROM c");
+        ::_exit(0);
+    }
+    // The log's header and the frame of the one changed page.
+    const std::uintmax_t committed = 32 + 24 + 4096;
+    for (int i = 0; i < 1000 && !(fs::exists(other + "-wal") && fs::file_size(other + "-wal") >= committed); ++i)
+        ::usleep(10000);
+    ::usleep(50000);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_GT(fs::file_size(other + "-wal"), 0u);
+    WriteFile(other + "-journal", lines.substr(0, 2048));
+    const auto before = Contents(dir.path.string());
+    for (const std::string& f : {text, other}) {
+        SCOPED_TRACE(f);
+        int handle = -1;
+        EXPECT_EQ(TML_AFU_Open(&handle, f.c_str()), TML_PLOVA_NotAfuFile);
+        EXPECT_EQ(ReadRecord(f, 1), TML_PLOVA_NotAfuFile);
+        EXPECT_EQ(TML_AFU_DeleteRecord(f.c_str(), 1, -1), TML_PLOVA_NotAfuFile);
+        EXPECT_EQ(AddReal(f, "late"), TML_PLOVA_NotAfuFile);
+        EXPECT_EQ(TML_AFU_RenameRecord(f.c_str(), -1, "renamed", 1), TML_PLOVA_NotAfuFile);
+        EXPECT_EQ(TML_AFU_CreateEmptyAfu(f.c_str()), TML_PLOVA_FileExists);
+        EXPECT_EQ(TML_AFU_CopyRecord(f.c_str(), 1, -1, (dir / "copy.afu").c_str(), -1), TML_PLOVA_NotAfuFile);
+        EXPECT_FALSE(fs::exists(dir / "copy.afu"));
+        EXPECT_EQ(Contents(dir.path.string()), before);
+    }
+    // The other program still finds its last commit.
+    ASSERT_EQ(plova::testing::ExecuteSql(other, "CREATE TABLE seen AS SELECT group_concat(a) AS g FROM t"), "");
+    EXPECT_EQ(plova::testing::QueryText(other, "SELECT g FROM seen"), "1,2");
+}
+
+// Nested folders of 99 bytes each under `root`, and a last component, for
+// an absolute path of `length` bytes whose last component has `last` bytes.
+std::string LongPath(const std::string& root, std::size_t length, std::size_t last) {
+    std::string p = root;
+    while (p.size() + 1 + 99 + 1 + last <= length) {
+        p += "/" + std::string(99, 'd');
+        fs::create_directories(p);
+    }
+    const std::size_t rest = length - p.size() - 1 - last;
+    if (rest > 0) {
+        p += "/" + std::string(rest - 1, 'e');
+        fs::create_directories(p);
+    }
+    return p + "/" + std::string(last - 4, 'f') + ".afu";
+}
+
+TEST(StoreFiles, LongPathsAndLongNamesWorkThroughEveryCall) {
+    TempDir dir;
+    const std::string deep = LongPath(dir.path.string(), 4000, 60);
+    ASSERT_EQ(deep.size(), 4000u);
+    const std::string wide = dir / (std::string(246, 'w') + ".afu");
+    const std::string deep_and_wide = LongPath(dir.path.string() + "/x", 4000, 250);
+    ASSERT_EQ(deep_and_wide.size(), 4000u);
+    for (const std::string& f : {deep, wide, deep_and_wide}) {
+        SCOPED_TRACE(f.size());
+        ASSERT_EQ(TML_AFU_CreateEmptyAfu(f.c_str()), 0);
+        EXPECT_EQ(AddReal(f, "a", 3000, 1.0f), 0);
+        EXPECT_EQ(AddReal(f, "b", 10), 0);
+        EXPECT_EQ(ReadRecord(f, 1), 0);
+        EXPECT_EQ(TML_AFU_RenameRecord(f.c_str(), -1, "renamed", 1), 0);
+        char* name = nullptr;
+        ASSERT_EQ(TML_AFU_AskRecordName(f.c_str(), -1, 1, &name), 0);
+        EXPECT_EQ(Take(name), "renamed");
+        EXPECT_EQ(TML_AFU_DeleteRecord(f.c_str(), 2, -1), 0);
+        // Through a handle, whose log stays while it is open.
+        int handle = -1;
+        ASSERT_EQ(TML_AFU_Open(&handle, f.c_str()), 0);
+        EXPECT_EQ(AddReal(f, "c", 5000, 2.0f, handle), 0);
+        EXPECT_EQ(AddReal(f, "d", 10), 0);
+        EXPECT_EQ(TML_AFU_Close(handle, f.c_str()), 0);
+        EXPECT_EQ(Indexes(f), (std::vector<int> {1, 3, 4}));
+        const std::string target = f.substr(0, f.size() - 4) + "2.afu";
+        EXPECT_EQ(TML_AFU_CopyRecord(f.c_str(), 3, -1, target.c_str(), -1), 0);
+        EXPECT_EQ(ReadRecord(target, 1), 0);
+        // Every log was merged and removed at the last close.
+        EXPECT_FALSE(fs::exists(f + "-wal"));
+        EXPECT_FALSE(fs::exists(target + "-wal"));
+    }
+    // A last component the store's derived names cannot follow, and one
+    // the system refuses: refused up front, also for a file that is there.
+    for (std::size_t last : {std::size_t{252}, std::size_t{256}}) {
+        SCOPED_TRACE(last);
+        const std::string f = dir / (std::string(last - 4, 'n') + ".afu");
+        EXPECT_EQ(TML_AFU_CreateEmptyAfu(f.c_str()), TML_PLOVA_PathTooLong);
+        int handle = -1;
+        EXPECT_EQ(TML_AFU_Open(&handle, f.c_str()), TML_PLOVA_PathTooLong);
+        EXPECT_EQ(AddReal(f, "a"), TML_PLOVA_PathTooLong);
+        if (last <= 255) {
+            fs::copy_file(wide, f);
+            EXPECT_EQ(TML_AFU_Open(&handle, f.c_str()), TML_PLOVA_PathTooLong);
+            EXPECT_EQ(ReadRecord(f, 1), TML_PLOVA_PathTooLong);
+        }
     }
 }
 

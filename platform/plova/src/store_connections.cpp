@@ -257,11 +257,9 @@ std::string directory_of(const std::string& file) {
 // beside it. Where they cannot be made (a folder or a file that may not be
 // written, a full disk, a file-size limit: the open failed with `status`)
 // and the store holds no log, no other connection has the store open (it
-// would have made them), and the store is read as a file that does not
-// change.
+// would have made them), and the store may be read as a file that does not
+// change. Only a read takes that way: a write gives the open's status.
 bool may_read_as_unchanging(sqlite3* db, const std::string& file, int status) {
-    // A full disk or a file-size limit is reported by SQLite as full; a
-    // folder or file that may not be written gives one of the others.
     if (status != TML_PLOVA_NotWritable && status != TML_PLOVA_OpenFailed && status != TML_PLOVA_IoError &&
         status != TML_PLOVA_DiskFull)
         return false;
