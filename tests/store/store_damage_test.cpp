@@ -172,15 +172,6 @@ TEST(StoreFiles, PathsUpToTheLimitWorkAndLongerOnesAreRefusedUpFront) {
 }
 
 
-// Every file in a folder with its bytes.
-std::map<std::string, std::string> Contents(const std::string& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return out;
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -218,7 +209,7 @@ TEST(StoreFiles, NoStoreCallChangesAnotherProgramsFileOrTheFilesBesideIt) {
     ::waitpid(pid, nullptr, 0);
     ASSERT_GT(fs::file_size(other + "-wal"), 0u);
     WriteFile(other + "-journal", lines.substr(0, 2048));
-    const auto before = Contents(dir.path.string());
+    const auto before = FileDigests(dir.path.string());
     for (const std::string& f : {text, other}) {
         SCOPED_TRACE(f);
         int handle = -1;
@@ -230,7 +221,7 @@ TEST(StoreFiles, NoStoreCallChangesAnotherProgramsFileOrTheFilesBesideIt) {
         EXPECT_EQ(TML_AFU_CreateEmptyAfu(f.c_str()), TML_PLOVA_FileExists);
         EXPECT_EQ(TML_AFU_CopyRecord(f.c_str(), 1, -1, (dir / "copy.afu").c_str(), -1), TML_PLOVA_NotAfuFile);
         EXPECT_FALSE(fs::exists(dir / "copy.afu"));
-        EXPECT_EQ(Contents(dir.path.string()), before);
+        EXPECT_EQ(FileDigests(dir.path.string()), before);
     }
     // The other program still finds its last commit.
     ASSERT_EQ(plova::testing::ExecuteSql(other, "CREATE TABLE seen AS SELECT group_concat(a) AS g FROM t"), "");

@@ -313,15 +313,6 @@ TEST(StoreFullDisk, EveryWriteUnderAFileSizeLimitLeavesTheStoreAsBeforeOrAfter) 
     }
 }
 
-// Copies of every file in a folder, to compare after.
-std::map<std::string, std::string> Contents(const std::string& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return out;
-}
 
 TEST(StoreFullDisk, AStoreWithALogOnAReadOnlyFileSystemIsReadAndNeverWritten) {
     TempDir dir;
@@ -337,7 +328,7 @@ TEST(StoreFullDisk, AStoreWithALogOnAReadOnlyFileSystemIsReadAndNeverWritten) {
               }),
               "");
     ASSERT_GT(fs::file_size(f + "-wal"), 0u);
-    const auto files = Contents(disk.path);
+    const auto files = FileDigests(disk.path);
     ASSERT_EQ(::mount(nullptr, disk.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
         << std::strerror(errno);
     // Reads give every record, the logged one too, or a status: never other
@@ -352,7 +343,7 @@ TEST(StoreFullDisk, AStoreWithALogOnAReadOnlyFileSystemIsReadAndNeverWritten) {
     EXPECT_EQ(TML_AFU_DeleteRecord(f.c_str(), 1, -1), TML_PLOVA_NotWritable);
     EXPECT_EQ(TML_AFU_CreateEmptyAfu((disk / "new.afu").c_str()), TML_PLOVA_NotWritable);
     EXPECT_EQ(TML_AFU_CopyRecord(f.c_str(), 1, -1, (disk / "target.afu").c_str(), -1), TML_PLOVA_NotWritable);
-    EXPECT_EQ(Contents(disk.path), files);
+    EXPECT_EQ(FileDigests(disk.path), files);
     ASSERT_EQ(::mount(nullptr, disk.path.c_str(), nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
     const std::string after = State(f);
     EXPECT_NE(after.find("logged"), std::string::npos) << after;

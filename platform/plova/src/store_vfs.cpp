@@ -6,8 +6,9 @@
 // 512 bytes: a longer name overflows them. Names of 512 bytes or more are
 // handed to it as a short alias instead, /proc/self/fd/<folder>/<last
 // component>, through a descriptor of the folder that the open file owns
-// and closes with it. Full names are absolute names as given (no link is
-// resolved), up to the system's path limit.
+// and closes with it. Full names are the unix layer's (absolute, links
+// resolved, so that every process finds the same log beside a file however
+// it names it), up to the system's path limit.
 //
 // Other programs' files. An existing database file opened for a store is
 // refused (SQLITE_NOTADB) before SQLite reads a page of it, rolls back a
@@ -255,20 +256,6 @@ int vfs_access(sqlite3_vfs*, const char* name, int flags, int* result) {
     return rc;
 }
 
-int vfs_full_pathname(sqlite3_vfs*, const char* name, int out_bytes, char* out) {
-    std::string full;
-    if (name[0] == '/') {
-        full = name;
-    } else {
-        char cwd[PATH_MAX];
-        if (!::getcwd(cwd, sizeof cwd)) return SQLITE_CANTOPEN;
-        full = std::string(cwd) + "/" + name;
-    }
-    if (full.size() + 1 > static_cast<std::size_t>(out_bytes)) return SQLITE_CANTOPEN;
-    std::memcpy(out, full.c_str(), full.size() + 1);
-    return SQLITE_OK;
-}
-
 void register_vfs() {
     g_unix = sqlite3_vfs_find(nullptr);
     if (!g_unix) return;
@@ -282,7 +269,6 @@ void register_vfs() {
     g_vfs.xOpen = vfs_open;
     g_vfs.xDelete = vfs_delete;
     g_vfs.xAccess = vfs_access;
-    g_vfs.xFullPathname = vfs_full_pathname;
     if (sqlite3_vfs_register(&g_vfs, 0) != SQLITE_OK) g_unix = nullptr;
 }
 
