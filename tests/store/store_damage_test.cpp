@@ -50,14 +50,19 @@ TEST(StoreDamage, ACutFileIsDamagedAtEveryPageBoundaryAndInsideTheLastPage) {
     for (std::uintmax_t p = 1; p < size / kPage; ++p) cuts.push_back(p * kPage);
     for (std::uintmax_t inside : {std::uintmax_t{1}, std::uintmax_t{3823}, kPage - 1}) cuts.push_back(size - inside);
     for (const std::uintmax_t cut : cuts) {
-        SCOPED_TRACE(cut);
-        const std::string copy = dir / "cut.afu";
-        fs::copy_file(f, copy, fs::copy_options::overwrite_existing);
-        fs::resize_file(copy, cut);
-        int handle = -1;
-        EXPECT_EQ(TML_AFU_Open(&handle, copy.c_str()), TML_PLOVA_Damaged);
-        for (int i = 1; i <= 3; ++i) EXPECT_EQ(ReadRecord(copy, i), TML_PLOVA_Damaged);
-        EXPECT_EQ(AddReal(copy, "late"), TML_PLOVA_Damaged);
+        // Without a log, and with an empty one beside the file.
+        for (const bool empty_log : {false, true}) {
+            SCOPED_TRACE(std::to_string(cut) + (empty_log ? " with an empty log" : ""));
+            const std::string copy = dir / "cut.afu";
+            fs::copy_file(f, copy, fs::copy_options::overwrite_existing);
+            fs::resize_file(copy, cut);
+            if (empty_log) std::ofstream(copy + "-wal", std::ios::binary);
+            int handle = -1;
+            EXPECT_EQ(TML_AFU_Open(&handle, copy.c_str()), TML_PLOVA_Damaged);
+            for (int i = 1; i <= 3; ++i) EXPECT_EQ(ReadRecord(copy, i), TML_PLOVA_Damaged);
+            EXPECT_EQ(AddReal(copy, "late"), TML_PLOVA_Damaged);
+            fs::remove(copy + "-wal");
+        }
     }
 }
 

@@ -157,6 +157,14 @@ bool main_file_size(sqlite3* db, long long* size) {
     return true;
 }
 
+// The name of the store's write-ahead log, as SQLite finds it (beside the
+// file a link leads to).
+std::string log_name(sqlite3* db) {
+    const char* main = sqlite3_db_filename(db, "main");
+    const char* log = main ? sqlite3_filename_wal(main) : nullptr;
+    return log ? log : "";
+}
+
 std::uint32_t load_be32(const unsigned char* b) {
     return (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
            (static_cast<std::uint32_t>(b[2]) << 8) | b[3];
@@ -183,9 +191,9 @@ void log_checksum(const unsigned char* data, std::size_t bytes, bool big_endian,
 // page from `first` to `last` (counting from 1). The log is read as SQLite
 // reads it after a crash: frames that carry the salts of its header, whose
 // checksums run on unbroken, up to the last frame that ends a commit.
-bool log_holds_pages(const std::string& file, long long page_size, long long first, long long last) {
+bool log_holds_pages(sqlite3* db, long long page_size, long long first, long long last) {
     if (first > last) return true;
-    const int fd = ::open((file + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(log_name(db).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     std::vector<bool> held(static_cast<std::size_t>(last - first + 1));
     std::vector<bool> pending(held.size());
@@ -226,7 +234,7 @@ bool log_holds_pages(const std::string& file, long long page_size, long long fir
 // the first read). In log mode the file's own header counts the pages the
 // last merge of the log wrote; when the file is shorter (a merge that met
 // a full disk, or a cut file), the pages it lacks must be in the log.
-int verify_size(sqlite3* db, const std::string& file) {
+int verify_size(sqlite3* db) {
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return TML_PLOVA_IoError;
     int pages = 0, page_size = 0;
     int status = read_int_pragma(db, "PRAGMA page_count", &pages);
@@ -239,7 +247,7 @@ int verify_size(sqlite3* db, const std::string& file) {
         const long long whole_pages = size / page_size;
         if (!header.wal) {
             if (whole_pages < pages) status = TML_PLOVA_Damaged;
-        } else if (whole_pages < header.pages && !log_holds_pages(file, page_size, whole_pages + 1, pages)) {
+        } else if (whole_pages < header.pages && !log_holds_pages(db, page_size, whole_pages + 1, pages)) {
             status = TML_PLOVA_Damaged;
         }
     }
@@ -266,7 +274,7 @@ bool may_read_as_unchanging(sqlite3* db, const std::string& file, int status) {
     FileHeader header;
     if (!read_file_header(db, &header) || !header.wal) return false;
     struct stat log {};
-    if (::stat((file + "-wal").c_str(), &log) == 0 && log.st_size > 0) return false;
+    if (::stat(log_name(db).c_str(), &log) == 0 && log.st_size > 0) return false;
     return status == TML_PLOVA_IoError || status == TML_PLOVA_DiskFull ||
            ::access(directory_of(file).c_str(), W_OK | X_OK) != 0 || ::access(file.c_str(), W_OK) != 0;
 }
@@ -307,10 +315,10 @@ int open_connection(const std::string& name, int flags, sqlite3** out) {
     return 0;
 }
 
-int verify(sqlite3* db, const std::string& file, int* format) {
+int verify(sqlite3* db, int* format) {
     int status = verify_store(db, format);
     if (status == 0) status = verify_schema(db, *format);
-    if (status == 0) status = verify_size(db, file);
+    if (status == 0) status = verify_size(db);
     return status;
 }
 
@@ -481,13 +489,13 @@ int OpenStore(const std::string& file, sqlite3** out, bool write, bool* unchangi
     sqlite3* db = nullptr;
     if (int status = open_connection(file, flags, &db)) return status;
     int format = 0;
-    int status = verify(db, file, &format);
+    int status = verify(db, &format);
     // A write needs the store as it is: no read-only stand-in for it.
     if (status && !write && may_read_as_unchanging(db, file, status)) {
         sqlite3_close_v2(db);
         db = nullptr;
         status = open_connection(uri_of(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &db);
-        if (status == 0) status = verify(db, file, &format);
+        if (status == 0) status = verify(db, &format);
         if (status == 0 && unchanging) *unchanging = true;
     }
     if (status == 0) {
