@@ -66,6 +66,63 @@ TEST(StoreDamage, ACutFileIsDamagedAtEveryPageBoundaryAndInsideTheLastPage) {
     }
 }
 
+std::uint32_t Be32(const std::string& b, std::size_t at) {
+    return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint8_t(b[at + 3]);
+}
+
+// A merge of the log that stops for want of room writes the log's first
+// page into the file (with the new page count) but not the pages after the
+// file's end: the file is shorter than its header says, and the log holds
+// the rest. Such a store is sound, by any name that leads to it; without
+// its log it is a cut file.
+TEST(StoreDamage, AFileShorterThanItsHeaderIsSoundWhileItsLogHoldsTheRest) {
+    TempDir dir;
+    const std::string f = MakeStore(dir, "merged.afu");
+    const std::uintmax_t size = fs::file_size(f);
+    // A writer that ends without closing leaves a large record in the log.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int handle = -1;
+        if (TML_AFU_Open(&handle, f.c_str()) != 0 || AddReal(f, "logged", 20000, 9.0f, handle) != 0) ::_exit(1);
+        ::_exit(0);
+    }
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+    std::string log;
+    {
+        std::ifstream in(f + "-wal", std::ios::binary);
+        log.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t kFrame = 24 + 4096;
+    std::size_t first_page_at = 0;
+    for (std::size_t at = 32; at + kFrame <= log.size(); at += kFrame)
+        if (Be32(log, at) == 1) first_page_at = at + 24;
+    ASSERT_NE(first_page_at, 0u);
+    {
+        std::fstream main(f, std::ios::binary | std::ios::in | std::ios::out);
+        main.write(log.data() + first_page_at, 4096);
+    }
+    ASSERT_EQ(fs::file_size(f), size);
+    ASSERT_GT(std::uintmax_t(Be32(log, first_page_at + 28)) * 4096, size);
+    const std::string alone = dir / "alone.afu";
+    fs::copy_file(f, alone);
+    EXPECT_EQ(ReadRecord(alone, 1), TML_PLOVA_Damaged);
+    fs::create_symlink(f, dir / "link.afu");
+    for (const std::string& name : {dir / "link.afu", f}) {
+        SCOPED_TRACE(name);
+        for (int i = 1; i <= 4; ++i) EXPECT_EQ(ReadRecord(name, i), 0);
+        char* got = nullptr;
+        ASSERT_EQ(TML_AFU_AskRecordName(name.c_str(), -1, 4, &got), 0);
+        EXPECT_EQ(Take(got), "logged");
+    }
+    // The reads merged the log at their close; the store is one file again.
+    EXPECT_FALSE(fs::exists(f + "-wal"));
+    EXPECT_EQ(plova::testing::IntegrityCheck(f), "ok");
+}
+
 // A header blob as an SQL literal.
 std::string BlobLiteral(const std::string& bytes) {
     static const char* const kHex = "0123456789ABCDEF";
