@@ -331,6 +331,16 @@ TEST(StoreFiles, LongPathsAndLongNamesWorkThroughEveryCall) {
         EXPECT_EQ(AddReal(f, "d", 10), 0);
         EXPECT_EQ(TML_AFU_Close(handle, f.c_str()), 0);
         EXPECT_EQ(Indexes(f), (std::vector<int> {1, 3, 4}));
+        // Two handles, the first closed first: the last close still
+        // removes the log and the shared-memory file the first one made.
+        int first = -1, second = -1;
+        ASSERT_EQ(TML_AFU_Open(&first, f.c_str()), 0);
+        ASSERT_EQ(TML_AFU_Open(&second, f.c_str()), 0);
+        EXPECT_EQ(AddReal(f, "e", 10, 0.0f, second), 0);
+        EXPECT_EQ(TML_AFU_Close(first, f.c_str()), 0);
+        EXPECT_EQ(TML_AFU_Close(second, f.c_str()), 0);
+        EXPECT_FALSE(fs::exists(f + "-shm"));
+        EXPECT_EQ(TML_AFU_DeleteRecord(f.c_str(), 5, -1), 0);
         const std::string target = f.substr(0, f.size() - 4) + "2.afu";
         EXPECT_EQ(TML_AFU_CopyRecord(f.c_str(), 3, -1, target.c_str(), -1), 0);
         EXPECT_EQ(ReadRecord(target, 1), 0);

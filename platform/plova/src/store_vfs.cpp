@@ -5,8 +5,8 @@
 // the journal's, and the database's name back from them) into buffers of
 // 512 bytes: a longer name overflows them. Names of 512 bytes or more are
 // handed to it as a short alias instead, /proc/self/fd/<folder>/<last
-// component>, through a descriptor of the folder that the open file owns
-// and closes with it. Full names are the unix layer's (absolute, links
+// component>, through a descriptor of the folder that the open files of
+// that folder share and the last of them closes. Full names are the unix layer's (absolute, links
 // resolved, so that every process finds the same log beside a file however
 // it names it), up to the system's path limit.
 //
@@ -19,12 +19,14 @@
 // process's file-size limit is reached or the user's quota is spent is
 // reported as SQLITE_FULL, which SQLite gives only for ENOSPC.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -45,7 +47,7 @@ std::size_t g_extra_at = 0;  // where our part of an open file starts
 // What we keep of an open file after the unix layer's part.
 struct FileExtra {
     const sqlite3_io_methods* inner = nullptr;  // the unix layer's methods of the file
-    int folder = -1;                            // descriptor of the alias's folder, or -1
+    int folder = -1;                            // shared descriptor of the alias's folder, or -1
     char* alias = nullptr;                      // the alias's buffer (sqlite3_malloc), or null
 };
 
@@ -66,6 +68,66 @@ int full_if_no_room(sqlite3_file* f, int rc, int saved_errno) {
         is_full_errno(last))
         return SQLITE_FULL;
     return rc;
+}
+
+// Descriptors of the folders of aliases, one per folder while any file of
+// it is open (or a call on a name in it runs), shared by all: SQLite's
+// unix layer keeps the name that the first connection of a file gave (it
+// removes the shared-memory file under it when the last one closes), so the
+// alias of a file must not change while the process has it open.
+struct Folder {
+    dev_t device;
+    ino_t inode;
+    int refs;
+};
+std::mutex g_folders_mutex;
+std::map<int, Folder> g_folders;  // by descriptor
+
+int acquire_folder(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    std::lock_guard lock(g_folders_mutex);
+    for (auto& [shared, folder] : g_folders) {
+        if (folder.device == st.st_dev && folder.inode == st.st_ino) {
+            ++folder.refs;
+            ::close(fd);
+            return shared;
+        }
+    }
+    g_folders[fd] = Folder {st.st_dev, st.st_ino, 1};
+    return fd;
+}
+
+void release_folder(int fd) {
+    if (fd < 0) return;
+    std::lock_guard lock(g_folders_mutex);
+    auto it = g_folders.find(fd);
+    if (it == g_folders.end() || --it->second.refs > 0) return;
+    g_folders.erase(it);
+    ::close(fd);
+}
+
+// The alias of a long absolute name: the shared descriptor of its folder
+// and the name through it. False (errno set) when the folder cannot be
+// reached.
+bool alias_of(const char* name, int* folder, std::string* alias) {
+    const char* slash = std::strrchr(name, '/');
+    if (!slash) {
+        errno = ENOENT;
+        return false;
+    }
+    const int fd = acquire_folder(slash == name ? std::string("/") : std::string(name, slash));
+    if (fd < 0) return false;
+    *folder = fd;
+    *alias = "/proc/self/fd/" + std::to_string(fd) + "/" + (slash + 1);
+    return true;
 }
 
 // A name in the layout SQLite gives the unix layer: four zero bytes before
@@ -109,7 +171,7 @@ int outer_close(sqlite3_file* f) {
     FileExtra* e = extra_of(f);
     f->pMethods = e->inner;
     const int rc = e->inner->xClose(f);
-    if (e->folder >= 0) ::close(e->folder);
+    release_folder(e->folder);
     free_name(e->alias);
     *e = FileExtra {};
     return rc;
@@ -158,22 +220,6 @@ const sqlite3_io_methods* outer_methods(const sqlite3_io_methods* inner) {
     return nullptr;
 }
 
-// The alias of a long absolute name: a descriptor of its folder and the
-// name through it. False (errno set) when the folder cannot be reached.
-bool alias_of(const char* name, int* folder, std::string* alias) {
-    const char* slash = std::strrchr(name, '/');
-    if (!slash) {
-        errno = ENOENT;
-        return false;
-    }
-    const std::string dir = slash == name ? std::string("/") : std::string(name, slash);
-    const int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    *folder = fd;
-    *alias = "/proc/self/fd/" + std::to_string(fd) + "/" + (slash + 1);
-    return true;
-}
-
 // The first 100 bytes of an existing database file: an SQLite database of
 // the store's application id.
 bool is_store_header(sqlite3_file* f) {
@@ -198,7 +244,7 @@ int vfs_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, in
         const bool main_db = (flags & SQLITE_OPEN_MAIN_DB) != 0;
         extra.alias = make_name(alias, main_db ? name + std::strlen(name) + 1 : nullptr);
         if (!extra.alias) {
-            ::close(extra.folder);
+            release_folder(extra.folder);
             f->pMethods = nullptr;
             return SQLITE_NOMEM;
         }
@@ -212,8 +258,8 @@ int vfs_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, in
     }
     if (rc != SQLITE_OK || !f->pMethods) {
         f->pMethods = nullptr;
-        if (extra.folder >= 0) ::close(extra.folder);
-        if (extra.alias) free_name(extra.alias);
+        release_folder(extra.folder);
+        free_name(extra.alias);
         return rc == SQLITE_OK ? SQLITE_CANTOPEN : rc;
     }
     extra.inner = f->pMethods;
@@ -237,7 +283,7 @@ int with_short_name(const char* name, Call&& call) {
     char* buffer = make_name(alias, nullptr);
     const int rc = buffer ? call(buffer) : SQLITE_NOMEM;
     free_name(buffer);
-    ::close(folder);
+    release_folder(folder);
     return rc;
 }
 
