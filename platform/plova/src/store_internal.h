@@ -144,6 +144,8 @@ int StatusOfErrno(int e);
 // files add 4 bytes to it, and no name in a folder may pass 255.
 constexpr std::size_t kMaxNameComponent = 255 - 4;
 
+// The highest index the file ever gave (never below the largest present).
+int HighestIndex(sqlite3* db, int* highest);
 // Whether a record other than `except_index` has the name; *taken the answer.
 int IsNameTaken(sqlite3* db, const std::string& name, int except_index, bool* taken);
 // A valid name for a new record of the file, made from `wanted` as
