@@ -269,7 +269,9 @@ TEST(StoreFullDisk, EveryWriteOnANearlyFullDiskLeavesTheStoreAsBeforeOrAfter) {
             EXPECT_TRUE(status == 0 || status == TML_PLOVA_DiskFull) << status;
             ExpectBeforeOrAfter(w, disk.path, status, e);
             // The store that was not written reads as it was, too.
-            if (std::string(w.checked) != "store.afu") EXPECT_EQ(State(f), small);
+            if (std::string(w.checked) != "store.afu") {
+                EXPECT_EQ(State(f), small);
+            }
             disk.MakeRoom();
             ExpectBeforeOrAfter(w, disk.path, status, e);
             const std::string checked = disk / w.checked;
@@ -347,7 +349,9 @@ TEST(StoreFullDisk, AStoreWithALogOnAReadOnlyFileSystemIsReadAndNeverWritten) {
     ASSERT_EQ(::mount(nullptr, disk.path.c_str(), nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
     const std::string after = State(f);
     EXPECT_NE(after.find("logged"), std::string::npos) << after;
-    if (got.find(':') == std::string::npos) EXPECT_EQ(after, got);
+    if (got.find(':') == std::string::npos) {
+        EXPECT_EQ(after, got);
+    }
     EXPECT_EQ(plova::testing::IntegrityCheck(f), "ok");
 }
 
