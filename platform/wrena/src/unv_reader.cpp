@@ -12,6 +12,7 @@
 
 #include "kestra/cfi.h"
 #include "kestra/error.h"
+#include "kestra/memory.h"
 #include "unv_fields.h"
 #include "unv_model_impl.h"
 #include "wrena/wrena_errors.h"
@@ -476,6 +477,7 @@ private:
         if (expected > 0) {
             long long room = remaining >= 0 ? remaining / 2 + 1 : 0;
             d.values.reserve(static_cast<std::size_t>(std::min(expected, room)));
+            SM_advise_large_pages(d.values.data(), d.values.capacity() * sizeof(double));
         }
         std::string line;
         bool longer = false;
@@ -490,9 +492,14 @@ private:
             while (pos < text.size()) {
                 const std::size_t w = width(d.values.size());
                 double v = 0.0;
-                const Field r = ParseRealField(text.substr(pos, w), v);
-                if (r == Field::Bad) Fail(WRENA_ERR_BAD_FIELD, "a value of dataset 58");
-                if (r == Field::Empty) Fail(WRENA_ERR_BAD_FIELD, "an empty value field of dataset 58");
+                const std::string_view field = text.substr(pos, w);
+                const bool laid_out = field.size() == w && (w == 20 ? ParseLaidOutReal<12>(field.data(), v)
+                                                                    : ParseLaidOutReal<5>(field.data(), v));
+                if (!laid_out) {
+                    const Field r = ParseRealField(field, v);
+                    if (r == Field::Bad) Fail(WRENA_ERR_BAD_FIELD, "a value of dataset 58");
+                    if (r == Field::Empty) Fail(WRENA_ERR_BAD_FIELD, "an empty value field of dataset 58");
+                }
                 d.values.push_back(v);
                 pos += w;
             }
