@@ -9,6 +9,7 @@
 // field's grammar says, with strtod's value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -239,6 +240,37 @@ TEST(WrenaNumberRead, FieldsInTheWritersLayoutWithEveryExponentAndSign) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             EXPECT_TRUE(SameBits(got[i], Reference(fields[i]))) << "\"" << fields[i] << "\": got " << got[i];
         }
+    }
+}
+
+TEST(WrenaNumberRead, LineEndsAndTrailingBlanksDoNotChangeTheValues) {
+    // Lines of one to four values, so that every line end, a CR LF split
+    // between two reads of the file among them, falls at every place of the
+    // reader's buffer; each form of the lines must read the same values.
+    std::mt19937_64 rng(20270105);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const std::size_t n = 60000;
+    std::vector<std::string> fields;
+    char buf[64];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "%20.12E", unit(rng) * std::pow(10.0, static_cast<int>(rng() % 41) - 20));
+        fields.emplace_back(buf);
+    }
+    std::vector<double> expected;
+    for (const std::string& f : fields) expected.push_back(Reference(f));
+    for (const char* end : {"\n", "\r\n", "   \n", " \t\r\n"}) {
+        std::string values;
+        std::size_t i = 0;
+        while (i < n) {
+            const std::size_t count = std::min<std::size_t>(1 + rng() % 4, n - i);
+            for (std::size_t k = 0; k < count; ++k) values += fields[i++];
+            values += end;
+        }
+        const std::vector<double> got = ReadValues("line_ends.unv", File58(4, n, values));
+        ASSERT_EQ(got.size(), n) << "line end \"" << end << "\"";
+        std::size_t wrong = 0;
+        for (std::size_t k = 0; k < n; ++k) wrong += !SameBits(got[k], expected[k]);
+        EXPECT_EQ(wrong, 0u) << "line end \"" << end << "\"";
     }
 }
 

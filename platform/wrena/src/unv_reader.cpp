@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestra/cfi.h"
@@ -83,6 +85,27 @@ public:
         }
         longer = total > keep;
         if (line.size() > keep) line.resize(keep);
+        return true;
+    }
+
+    // NextLine's line as a view: into the buffer where the whole line lies
+    // in it, else gathered into `scratch`. It holds until the next read.
+    bool NextLineView(std::string_view& view, std::string& scratch, std::size_t keep, bool& longer) {
+        if (pos_ < len_) {
+            const char* start = buf_.data() + pos_;
+            if (const void* nl = std::memchr(start, '\n', len_ - pos_)) {
+                const std::size_t take = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+                pos_ += take + 1;
+                consumed_ += take + 1;
+                ++line_;
+                const std::size_t total = take > 0 && start[take - 1] == '\r' ? take - 1 : take;
+                longer = total > keep;
+                view = std::string_view(start, std::min(total, keep));
+                return true;
+            }
+        }
+        if (!NextLine(scratch, keep, longer)) return false;
+        view = scratch;
         return true;
     }
 
@@ -479,10 +502,11 @@ private:
             d.values.reserve(static_cast<std::size_t>(std::min(expected, room)));
             SM_advise_large_pages(d.values.data(), d.values.capacity() * sizeof(double));
         }
-        std::string line;
+        std::string scratch;
+        std::string_view line;
         bool longer = false;
         for (;;) {
-            if (!src_.NextLine(line, kDataLineMax, longer)) {
+            if (!src_.NextLineView(line, scratch, kDataLineMax, longer)) {
                 Fail(WRENA_ERR_TRUNCATED, "the file ends inside the values of dataset 58");
             }
             if (longer) Fail(WRENA_ERR_LINE_TOO_LONG, "a line of values of dataset 58");
