@@ -139,10 +139,6 @@ Field ParseInt(std::string_view field, int& out) {
 
 namespace {
 
-// Powers of ten that a double holds exactly.
-constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 bool EqualsIgnoringCase(std::string_view a, const char* b) {
     std::size_t n = std::strlen(b);
     if (a.size() != n) return false;

@@ -47,6 +47,11 @@ Field ParseInt64(std::string_view field, long long& out);
 // the smallest double reads as zero; one above the largest is Bad.
 Field ParseReal(std::string_view field, double& out);
 
+// Powers of ten that a double holds exactly: a significand below 2^53
+// times or over one of them is the correctly rounded value.
+inline constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Whether the 8 bytes at p are all digits; if so, their value.
 inline bool EightDigits(const char* p, std::uint64_t& value) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -84,8 +89,6 @@ inline bool EightDigits(const char* p, std::uint64_t& value) {
 template <int decimals>
 [[gnu::always_inline]] inline bool ParseLaidOutReal(const char* f, double& out) {
     static_assert(decimals >= 1 && decimals <= 12, "the significand must stay below 2^53");
-    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr int e = decimals + 4;  // the exponent letter
     auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
     const char sign = f[1];
@@ -112,7 +115,7 @@ template <int decimals>
     bad |= static_cast<unsigned>(scale + 22) > 44u;
     if (bad) return false;
     const double m = static_cast<double>(significand);
-    const double v = scale < 0 ? m / kExact[-scale] : m * kExact[scale];
+    const double v = scale < 0 ? m / kExactPow10[-scale] : m * kExactPow10[scale];
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     bits |= static_cast<std::uint64_t>(sign == '-') << 63;
@@ -126,8 +129,6 @@ template <int decimals>
 // of the field; whatever else the field holds is left to ParseReal. The
 // value is the same either way (correctly rounded).
 [[gnu::always_inline]] inline Field ParseRealField(std::string_view field, double& out) {
-    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* p = field.data();
     const char* const end = p + field.size();
     while (p < end && *p == ' ') ++p;
@@ -172,7 +173,7 @@ template <int decimals>
     const long long scale = (exp_negative ? -exponent : exponent) - after_point;
     if (significand > (1ull << 53) || scale < -22 || scale > 22) return ParseReal(field, out);
     const double m = static_cast<double>(significand);
-    const double v = scale < 0 ? m / kExact[-scale] : m * kExact[scale];
+    const double v = scale < 0 ? m / kExactPow10[-scale] : m * kExactPow10[scale];
     out = negative ? -v : v;
     return Field::Ok;
 }
