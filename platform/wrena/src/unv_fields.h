@@ -24,11 +24,22 @@ private:
     std::vector<std::size_t> starts_;  // byte offset of each character, then the line's length
 };
 
-std::string_view TrimBlanks(std::string_view text);
-std::string_view TrimTrailingBlanks(std::string_view text);
-bool IsBlank(std::string_view text);
+// Blanks are spaces and tabs. Inline: the reader asks of every line.
+inline bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+inline std::string_view TrimBlanks(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && IsBlankChar(text[b])) ++b;
+    while (e > b && IsBlankChar(text[e - 1])) --e;
+    return text.substr(b, e - b);
+}
+inline std::string_view TrimTrailingBlanks(std::string_view text) {
+    std::size_t e = text.size();
+    while (e > 0 && IsBlankChar(text[e - 1])) --e;
+    return text.substr(0, e);
+}
+inline bool IsBlank(std::string_view text) { return TrimBlanks(text).empty(); }
 // A dataset delimiter: "-1" with blanks around it.
-bool IsDelimiter(std::string_view line);
+inline bool IsDelimiter(std::string_view line) { return TrimBlanks(line) == "-1"; }
 
 // Text as UTF-8: valid UTF-8 sequences are kept, every other byte is taken
 // as a Latin-1 character.
