@@ -34,6 +34,8 @@
 namespace {
 
 constexpr int kPairs = 15;
+// The disk's sync times vary from one moment to the next: more pairs.
+constexpr int kAddPairs = 31;
 
 std::string dir() { return bench_support::ScratchDir("store-record-paths"); }
 
@@ -96,16 +98,18 @@ void BM_AddByName(benchmark::State& state) {
         y[static_cast<std::size_t>(i)] = 0.001f * static_cast<float>(i % 10007) - 3.0f;
     }
     for (auto _ : state) {
-        std::remove(store.c_str());
-        std::remove(target.c_str());
-        if (TML_AFU_CreateEmptyAfu(store.c_str()) != 0) {
-            state.SkipWithError("create failed");
-            return;
-        }
         std::vector<double> store_times, base_times;
         bool ok = true;
-        // One unpaired round of each first: the files' first growth.
-        for (int k = -1; k < kPairs && ok; ++k) {
+        // Each pair writes into a new empty store and a new target file (made
+        // outside the timing), so that every pair does the same work. One
+        // unpaired round first.
+        for (int k = -1; k < kAddPairs && ok; ++k) {
+            std::remove(store.c_str());
+            std::remove(target.c_str());
+            if (TML_AFU_CreateEmptyAfu(store.c_str()) != 0) {
+                state.SkipWithError("create failed");
+                return;
+            }
             TML_plova_header_s h = header_of(k + 2, 0);
             double st = 0, bt = 0;
             auto run_store = [&] {
@@ -130,6 +134,8 @@ void BM_AddByName(benchmark::State& state) {
             store_times.push_back(st);
             base_times.push_back(bt);
         }
+        std::remove(store.c_str());
+        std::remove(target.c_str());
         if (!ok) {
             state.SkipWithError("a write failed");
             return;

@@ -31,10 +31,20 @@
 // every store connection runs with synchronous = FULL, so that a commit
 // syncs the log before other connections learn of its frames, and a merge
 // syncs the database before it records the frames as merged.
+//
+// Reads ahead. A merge, and a recovery, read the log a frame at a time,
+// forward. A read of the log that follows on from the one before reads
+// 120 KiB ahead in one call, and the reads after it that fall inside are
+// served from there. What was read ahead is dropped at every other call on
+// the log and at every call on its database but reads and writes: frames
+// of the log change only when it starts again from its beginning, which
+// needs every connection to have ended its reads, and a connection ends
+// them (and begins the next) through locks of the database.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -63,14 +73,23 @@ struct FileExtra {
     int folder = -1;                            // shared descriptor of the alias's folder, or -1
     char* alias = nullptr;                      // the alias's buffer (sqlite3_malloc), or null
     bool gathers = false;                       // a database or a log: its writes are gathered
-    char* gathered = nullptr;                   // kGatherBytes (sqlite3_malloc) once used, or null
-    int gathered_bytes = 0;                     // bytes waiting in `gathered`
+    char* buffer = nullptr;                     // kGatherBytes (sqlite3_malloc) once used, or null
+    int gathered_bytes = 0;                     // bytes of `buffer` waiting to be written
     sqlite3_int64 gathered_at = 0;              // where they go in the file
+    sqlite3_file* database = nullptr;           // of a log: its database, when ours
+    sqlite3_file* log = nullptr;                // of a database: its open log, when ours
+    int ahead_bytes = 0;                        // of a log: bytes of `buffer` read ahead
+    sqlite3_int64 ahead_at = 0;                 // where they were read
+    sqlite3_int64 last_end = -1;                // where the last read ended, or -1
 };
 
-// The most bytes gathered before they are written: one write of the unix
-// layer takes less than 128 KiB (it keeps 17 bits of the length).
+// The most bytes gathered before they are written, or read ahead: one
+// write of the unix layer takes less than 128 KiB (it keeps 17 bits of the
+// length).
 constexpr int kGatherBytes = 120 * 1024;
+// A read of the log follows on from the one before when it starts at most
+// this far after it (a frame's header lies between two pages).
+constexpr sqlite3_int64 kFollowOnGap = 64;
 
 FileExtra* extra_of(sqlite3_file* f) {
     return reinterpret_cast<FileExtra*>(reinterpret_cast<char*>(f) + g_extra_at);
@@ -194,33 +213,53 @@ int write_gathered(sqlite3_file* f) {
     if (e->gathered_bytes == 0) return SQLITE_OK;
     const int bytes = e->gathered_bytes;
     e->gathered_bytes = 0;
-    const int rc = e->inner->xWrite(f, e->gathered, bytes, e->gathered_at);
+    const int rc = e->inner->xWrite(f, e->buffer, bytes, e->gathered_at);
     return full_if_no_room(f, rc, errno);
+}
+
+void drop_ahead(FileExtra* e) {
+    e->ahead_bytes = 0;
+    e->last_end = -1;
+}
+
+// Before every call on a file but its reads and writes: what was gathered
+// is written, and what was read ahead of it, or of its log, is dropped.
+int settle(sqlite3_file* f) {
+    FileExtra* e = extra_of(f);
+    drop_ahead(e);
+    if (e->log) drop_ahead(extra_of(e->log));
+    return write_gathered(f);
 }
 
 int outer_close(sqlite3_file* f) {
     FileExtra* e = extra_of(f);
-    const int written = write_gathered(f);
+    const int written = settle(f);
+    if (e->database && extra_of(e->database)->log == f) extra_of(e->database)->log = nullptr;
+    if (e->log && extra_of(e->log)->database == f) {
+        drop_ahead(extra_of(e->log));
+        extra_of(e->log)->database = nullptr;
+    }
     f->pMethods = e->inner;
     const int rc = e->inner->xClose(f);
     release_folder(e->folder);
     free_name(e->alias);
-    sqlite3_free(e->gathered);
+    sqlite3_free(e->buffer);
     *e = FileExtra {};
     return written != SQLITE_OK ? written : rc;
 }
 
 int outer_write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
     FileExtra* e = extra_of(f);
+    drop_ahead(e);
     if (e->gathers && amount < kGatherBytes) {
         if (e->gathered_bytes > 0 &&
             (offset != e->gathered_at + e->gathered_bytes || e->gathered_bytes + amount > kGatherBytes)) {
             if (int rc = write_gathered(f)) return rc;
         }
-        if (!e->gathered) e->gathered = static_cast<char*>(sqlite3_malloc(kGatherBytes));
-        if (e->gathered) {
+        if (!e->buffer) e->buffer = static_cast<char*>(sqlite3_malloc(kGatherBytes));
+        if (e->buffer) {
             if (e->gathered_bytes == 0) e->gathered_at = offset;
-            std::memcpy(e->gathered + e->gathered_bytes, data, static_cast<std::size_t>(amount));
+            std::memcpy(e->buffer + e->gathered_bytes, data, static_cast<std::size_t>(amount));
             e->gathered_bytes += amount;
             return SQLITE_OK;
         }
@@ -230,79 +269,113 @@ int outer_write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 off
     return full_if_no_room(f, rc, errno);
 }
 
+// Reads ahead into the buffer when the read follows on from the last one
+// of a log, and serves it from there; true when it did.
+bool read_ahead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
+    FileExtra* e = extra_of(f);
+    if (!e->database || amount >= kGatherBytes) return false;
+    if (e->ahead_bytes > 0 && offset >= e->ahead_at && offset + amount <= e->ahead_at + e->ahead_bytes) {
+        std::memcpy(out, e->buffer + (offset - e->ahead_at), static_cast<std::size_t>(amount));
+        e->last_end = offset + amount;
+        return true;
+    }
+    const bool follows_on = e->last_end >= 0 && offset >= e->last_end && offset - e->last_end <= kFollowOnGap;
+    e->ahead_bytes = 0;
+    e->last_end = offset + amount;
+    if (!follows_on) return false;
+    if (!e->buffer) e->buffer = static_cast<char*>(sqlite3_malloc(kGatherBytes));
+    sqlite3_int64 size = 0;
+    if (!e->buffer || e->inner->xFileSize(f, &size) != SQLITE_OK || size < offset + amount) return false;
+    const int bytes = static_cast<int>(std::min<sqlite3_int64>(kGatherBytes, size - offset));
+    if (e->inner->xRead(f, e->buffer, bytes, offset) != SQLITE_OK) return false;
+    e->ahead_at = offset;
+    e->ahead_bytes = bytes;
+    std::memcpy(out, e->buffer, static_cast<std::size_t>(amount));
+    return true;
+}
+
 int outer_read(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
     if (int rc = write_gathered(f)) return rc;
+    if (read_ahead(f, out, amount, offset)) return SQLITE_OK;
     return extra_of(f)->inner->xRead(f, out, amount, offset);
 }
 
 int outer_truncate(sqlite3_file* f, sqlite3_int64 size) {
-    if (int rc = write_gathered(f)) return rc;
+    if (int rc = settle(f)) return rc;
     const int rc = extra_of(f)->inner->xTruncate(f, size);
     return full_if_no_room(f, rc, errno);
 }
 
 int outer_sync(sqlite3_file* f, int flags) {
-    if (int rc = write_gathered(f)) return rc;
+    if (int rc = settle(f)) return rc;
     const int rc = extra_of(f)->inner->xSync(f, flags);
     return full_if_no_room(f, rc, errno);
 }
 
 int outer_file_size(sqlite3_file* f, sqlite3_int64* size) {
-    if (int rc = write_gathered(f)) return rc;
+    if (int rc = settle(f)) return rc;
     return extra_of(f)->inner->xFileSize(f, size);
 }
 
 int outer_lock(sqlite3_file* f, int level) {
-    if (int rc = write_gathered(f)) return rc;
+    if (int rc = settle(f)) return rc;
     return extra_of(f)->inner->xLock(f, level);
 }
 
 int outer_unlock(sqlite3_file* f, int level) {
-    if (int rc = write_gathered(f)) return rc;
+    if (int rc = settle(f)) return rc;
     return extra_of(f)->inner->xUnlock(f, level);
 }
 
 int outer_check_reserved_lock(sqlite3_file* f, int* out) {
-    if (int rc = write_gathered(f)) return rc;
+    if (int rc = settle(f)) return rc;
     return extra_of(f)->inner->xCheckReservedLock(f, out);
 }
 
 int outer_file_control(sqlite3_file* f, int op, void* arg) {
-    if (int rc = write_gathered(f)) return rc;
+    if (int rc = settle(f)) return rc;
     const int rc = extra_of(f)->inner->xFileControl(f, op, arg);
     return full_if_no_room(f, rc, errno);
 }
 
 int outer_shm_map(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
-    if (int rc = write_gathered(f)) return rc;
+    if (int rc = settle(f)) return rc;
     const int rc = extra_of(f)->inner->xShmMap(f, region, size, extend, out);
     return full_if_no_room(f, rc, errno);
 }
 
 int outer_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
-    if (int rc = write_gathered(f)) return rc;
+    if (int rc = settle(f)) return rc;
     return extra_of(f)->inner->xShmLock(f, offset, n, flags);
 }
 
 void outer_shm_barrier(sqlite3_file* f) {
-    write_gathered(f);  // nothing is gathered here: every earlier call wrote it
+    settle(f);  // nothing is gathered here: every earlier call wrote it
     extra_of(f)->inner->xShmBarrier(f);
 }
 
 int outer_shm_unmap(sqlite3_file* f, int remove) {
-    if (int rc = write_gathered(f)) return rc;
+    if (int rc = settle(f)) return rc;
     return extra_of(f)->inner->xShmUnmap(f, remove);
 }
 
 int outer_fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
     *out = nullptr;
-    if (int rc = write_gathered(f)) return rc;
+    if (int rc = settle(f)) return rc;
     return extra_of(f)->inner->xFetch(f, offset, amount, out);
 }
 
 int outer_unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
-    if (int rc = write_gathered(f)) return rc;
+    if (int rc = settle(f)) return rc;
     return extra_of(f)->inner->xUnfetch(f, offset, page);
+}
+
+// Whether a file's methods are ours.
+bool is_outer(const sqlite3_io_methods* methods) {
+    std::lock_guard lock(g_methods_mutex);
+    for (const MethodsPair& p : g_methods)
+        if (p.inner && methods == &p.outer) return true;
+    return false;
 }
 
 const sqlite3_io_methods* outer_methods(const sqlite3_io_methods* inner) {
@@ -381,6 +454,15 @@ int vfs_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, in
     }
     extra.inner = f->pMethods;
     extra.gathers = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL)) != 0;
+    if (flags & SQLITE_OPEN_WAL) {
+        // A log reads ahead only beside a database of ours, whose calls
+        // drop what it read.
+        sqlite3_file* database = sqlite3_database_file_object(name);
+        if (database && is_outer(database->pMethods) && !extra_of(database)->log) {
+            extra.database = database;
+            extra_of(database)->log = f;
+        }
+    }
     *extra_of(f) = extra;
     f->pMethods = outer;
     if ((flags & SQLITE_OPEN_MAIN_DB) && !(flags & SQLITE_OPEN_CREATE) && !is_store_header(f)) {
