@@ -36,10 +36,12 @@
 // forward. A read of the log that follows on from the one before reads
 // 120 KiB ahead in one call, and the reads after it that fall inside are
 // served from there. What was read ahead is dropped at every other call on
-// the log and at every call on its database but reads and writes: frames
-// of the log change only when it starts again from its beginning, which
-// needs every connection to have ended its reads, and a connection ends
-// them (and begins the next) through locks of the database.
+// the log and at every call on its database but writes: between two reads
+// of the log served from one read ahead, the connection held its locks
+// (a read transaction begins and ends with calls on the database), and a
+// frame of the log changes only when the log starts again from its
+// beginning, which waits for every reader to end. A merge reads the log and
+// writes the database, page after page, and only that.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -295,6 +297,8 @@ bool read_ahead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
 }
 
 int outer_read(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
+    FileExtra* e = extra_of(f);
+    if (e->log) drop_ahead(extra_of(e->log));
     if (int rc = write_gathered(f)) return rc;
     if (read_ahead(f, out, amount, offset)) return SQLITE_OK;
     return extra_of(f)->inner->xRead(f, out, amount, offset);
