@@ -3,6 +3,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,39 @@ inline const std::string& ScratchDir(const char* prefix) {
         return p.string();
     }());
     return dir;
+}
+
+// The wall time of one call of fn, in milliseconds.
+template <class Fn>
+double Milliseconds(Fn fn) {
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One pair of the paired comparisons (bench/reference_timing.py runs the
+// program once per pair): after one untimed call of each, one timed call of
+// ours and one of the store's part of the baseline, in the order the pair's
+// number TML_BENCH_PAIR gives (odd: the store's first), reported as the
+// counters ours_ms and store_ms.
+template <class State, class Ours, class Store>
+void TimePair(State& state, Ours ours, Store store) {
+    ours();
+    store();
+    const char* pair = std::getenv("TML_BENCH_PAIR");
+    const bool store_first = pair && std::atoi(pair) % 2 == 1;
+    double ours_ms = 0, store_ms = 0;
+    for (auto _ : state) {
+        if (store_first) {
+            store_ms = Milliseconds(store);
+            ours_ms = Milliseconds(ours);
+        } else {
+            ours_ms = Milliseconds(ours);
+            store_ms = Milliseconds(store);
+        }
+    }
+    state.counters["ours_ms"] = ours_ms;
+    state.counters["store_ms"] = store_ms;
 }
 
 }  // namespace bench_support

@@ -6,6 +6,7 @@
 // arithmetic and interpolation on arrays in memory and prints the ratios.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -195,6 +196,92 @@ void store_read_write(benchmark::State& state, std::vector<int> reads, std::vect
     }
 }
 
+// The store's reads of record `index` (header and values).
+void store_read(const std::string& file, int index, TML_plova_header_s* h, float** x, float** y, int* count,
+                int* format) {
+    TML_AFU_InitializePlovaHeader(h);
+    if (TML_AFU_ReadHeader(file.c_str(), index, -1, h) != 0 ||
+        TML_AFU_ReadData(file.c_str(), index, -1, x, y, count, format) != 0)
+        std::abort();
+}
+
+// The pairs for bench/multi_record_compare.py: an operation end to end and
+// the store's own reads and writes of it (the script adds numpy's compute).
+//
+// Divide: both records read, the quotient (an even complex record, its
+// values as pairs, with the first record's abscissas as the operation hands
+// them to the store) written to a new file.
+void BM_DividePair(benchmark::State& state) {
+    const std::string& source = source_file();
+    const std::string out = scratch("pair_ours.afu"), copy = scratch("pair_store.afu");
+    bench_support::TimePair(
+        state,
+        [&] {
+            std::filesystem::remove(out);
+            if (TML_MATH_MULTI_operate_records(4, source.c_str(), 1, source.c_str(), 2, 2, out.c_str(), false) != 0)
+                std::abort();
+        },
+        [&] {
+            std::filesystem::remove(copy);
+            TML_plova_header_s h1, h2;
+            float *x1 = nullptr, *y1 = nullptr, *x2 = nullptr, *y2 = nullptr;
+            int n1 = 0, n2 = 0, f1 = 0, f2 = 0;
+            store_read(source, 1, &h1, &x1, &y1, &n1, &f1);
+            store_read(source, 2, &h2, &x2, &y2, &n2, &f2);
+            if (TML_AFU_CreateAfuAndAddRecord(copy.c_str(), &h1, x1, y1, n1, 1, f1) != 0) std::abort();
+            for (float* p : {x1, y1, x2, y2}) SM_free(p);
+        });
+}
+
+// Synchronisation of the 8 records onto the grid of increment 1 from the
+// first record's start to the last end, check flag as the argument: every
+// record read (twice with the flag: the pre-check reads them too), each
+// result (an even real record of the grid's size, with the grid's abscissas
+// as the operation hands them to the store) written to a new file.
+void BM_SyncPair(benchmark::State& state) {
+    const bool check = state.range(0) != 0;
+    const std::string& source = source_file();
+    const std::string out = scratch("pair_ours.afu"), copy = scratch("pair_store.afu");
+    std::vector<std::string> files(kSyncRecords, source);
+    std::vector<char*> names;
+    for (auto& f : files) names.push_back(f.data());
+    std::vector<int> indexes;
+    for (int r = 0; r < kSyncRecords; ++r) indexes.push_back(3 + r);
+    const float start = sync_abscissas(0).front();
+    float end = 0;
+    for (int r = 0; r < kSyncRecords; ++r) end = std::max(end, sync_abscissas(r).back());
+    const int grid = static_cast<int>(end - start) + 1;
+    bench_support::TimePair(
+        state,
+        [&] {
+            std::filesystem::remove(out);
+            if (TML_MATH_SYNCHRONIZE_records(1.0, 0, false, kSyncRecords, names.data(), indexes.data(), 2, out.c_str(),
+                                             check) != 0)
+                std::abort();
+        },
+        [&] {
+            std::filesystem::remove(copy);
+            std::vector<float> abscissas(static_cast<std::size_t>(grid)), values(static_cast<std::size_t>(grid));
+            for (int pass = check ? 0 : 1; pass < 2; ++pass)
+                for (int index : indexes) {
+                    TML_plova_header_s h;
+                    float *x = nullptr, *y = nullptr;
+                    int count = 0, format = 0;
+                    store_read(source, index, &h, &x, &y, &count, &format);
+                    if (pass == 1) {
+                        h.spacing = 1;
+                        h.point_count = grid;
+                        h.abscissa_start = start;
+                        h.abscissa_increment = 1.0f;
+                        if (TML_AFU_CreateAfuAndAddRecord(copy.c_str(), &h, abscissas.data(), values.data(), grid, 1, 0) != 0)
+                            std::abort();
+                    }
+                    SM_free(x);
+                    SM_free(y);
+                }
+        });
+}
+
 void BM_StoreDivide(benchmark::State& state) { store_read_write(state, {1, 2}, {1}); }
 void BM_StoreSync(benchmark::State& state) {
     std::vector<int> r;
@@ -210,5 +297,7 @@ BENCHMARK(BM_StoreDivide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyncKernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyncRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreSync)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DividePair)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncPair)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

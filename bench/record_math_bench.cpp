@@ -178,6 +178,40 @@ void store_read_write(benchmark::State& state, int index) {
 }
 
 void BM_StoreReadWriteInterp(benchmark::State& state) { store_read_write(state, 1); }
+
+// One pair for bench/record_math_compare.py: the interpolation record
+// operation end to end, and the store's own reads and writes of it: the
+// source record's header and values read (in one read, as the operation
+// reads them), the result (an even record of the
+// grid's size, with its abscissas as the operation hands them to the store)
+// written to a new file. The script adds numpy.interp.
+void BM_InterpPair(benchmark::State& state) {
+    const std::string& source = source_file();
+    const GridRequest g = interp_grid(uneven_abscissas(kInterpPoints));
+    const std::string out = scratch("pair_ours.afu"), copy = scratch("pair_store.afu");
+    bench_support::TimePair(
+        state,
+        [&] {
+            std::filesystem::remove(out);
+            if (TML_MATH_SINGLE_linear_interp_record(0, g.d, g.s, g.e, source.c_str(), 1, 2, out.c_str(), false) != 0)
+                std::abort();
+        },
+        [&] {
+            std::filesystem::remove(copy);
+            TML_plova_header_s h;
+            TML_AFU_InitializePlovaHeader(&h);
+            float *x = nullptr, *y = nullptr, *second = nullptr;
+            int count = 0, format = 0;
+            if (TML_AFU_ReadDataParts(source.c_str(), 1, -1, &h, &x, &y, &second, &count, &format) != 0) std::abort();
+            h.spacing = 1;
+            h.point_count = kInterpPoints;
+            h.abscissa_start = g.s;
+            h.abscissa_increment = g.d;
+            if (TML_AFU_CreateAfuAndAddRecord(copy.c_str(), &h, x, y, kInterpPoints, 1, 0) != 0) std::abort();
+            SM_free(x);
+            SM_free(y);
+        });
+}
 void BM_StoreReadWriteIntegrate(benchmark::State& state) { store_read_write(state, 2); }
 
 }  // namespace
@@ -185,6 +219,7 @@ void BM_StoreReadWriteIntegrate(benchmark::State& state) { store_read_write(stat
 BENCHMARK(BM_LinearInterpKernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinearInterpRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreReadWriteInterp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpPair)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegrateKernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegrateRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreReadWriteIntegrate)->Unit(benchmark::kMillisecond);

@@ -73,3 +73,61 @@ def best_of_rounds(rounds, reference, binary, min_time):
         for name, t in ours_ms(binary, min_time).items():
             ours[name] = min(ours.get(name, float("inf")), t)
     return ref, ours
+
+
+def median(values):
+    s = sorted(values)
+    mid = len(s) // 2
+    return s[mid] if len(s) % 2 else 0.5 * (s[mid - 1] + s[mid])
+
+
+def pair_counters(binary, name, pair):
+    """One run of benchmark `name` of `binary` (its bench_support::TimePair):
+    the counters ours_ms and store_ms, timed in the order the pair's number
+    gives."""
+    out = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_filter=^{name}$"],
+                         env=dict(os.environ, TML_BENCH_PAIR=str(pair)), check=True, capture_output=True,
+                         text=True).stdout
+    b = [b for b in json.loads(out)["benchmarks"] if b["name"] == name][0]
+    if b.get("error_occurred"):
+        raise RuntimeError(f"{name}: {b.get('error_message')}")
+    return b["ours_ms"], b["store_ms"]
+
+
+def once_ms(fn):
+    t = time.perf_counter()
+    fn()
+    return (time.perf_counter() - t) * 1e3
+
+
+def paired_ratios(binary, name, reference, pairs):
+    """Interleaved pairs: in each, one run of our operation and of the store's
+    part of the baseline (benchmark `name`), then one timed call of
+    `reference` (numpy's compute, warmed once before the first pair), taken in
+    alternating order. Returns the median over the pairs of ours / (store +
+    reference), and the medians of the three times in ms."""
+    reference()
+    ratios, ours_t, store_t, ref_t = [], [], [], []
+    for pair in range(pairs):
+        if pair % 2:
+            ref = once_ms(reference)
+            ours, store = pair_counters(binary, name, pair)
+        else:
+            ours, store = pair_counters(binary, name, pair)
+            ref = once_ms(reference)
+        ratios.append(ours / (store + ref))
+        ours_t.append(ours)
+        store_t.append(store)
+        ref_t.append(ref)
+    return median(ratios), median(ours_t), median(store_t), median(ref_t)
+
+
+def pair_count():
+    """The number of pairs: argument 2, else 11."""
+    return int(sys.argv[2]) if len(sys.argv) > 2 else 11
+
+
+def print_paired(task, goal, result):
+    ratio, ours, store, ref = result
+    print(f"{task}: ours {ours:.1f} ms, store {store:.1f} ms + numpy {ref:.1f} ms; "
+          f"median ratio {ratio:.3f} (goal <= {goal})", flush=True)
