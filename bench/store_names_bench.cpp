@@ -7,6 +7,7 @@
 //   create one record (record manager, append)    10 vs 100,000 records
 //   valid record name, copy within the file,
 //   math result appended to its source file       10 vs  10,000 records
+//   CSV and RPC III import of one record        10 vs 100,000 records
 //   2,000 creates one at a time: the record manager vs the store's own add
 //
 // The large files are filled with SQL in one transaction (an add per record
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,7 +29,9 @@
 #include "plova/plova.h"
 #include "plova/testing.h"
 #include "tmlutil/tml_afu_manager.h"
+#include "tmlutil/tml_afu_manager_exchange.h"
 #include "tmlutil/tml_afu_record.h"
+#include "tmlutil/tml_afu_rpc.h"
 #include "tmlutil/tml_math_single.h"
 #include "tmlutil/tml_pa_enums.h"
 
@@ -128,6 +132,11 @@ std::function<void(const std::string&)> back_to(int n) {
     };
 }
 
+// Back to the 10 or 100,000 records of the file.
+std::function<void(const std::string&)> back_to_large_or_small() {
+    return [](const std::string& f) { back_to(f.find("rec10.afu") != std::string::npos ? 10 : 100000)(f); };
+}
+
 int create_one(const std::string& f, const char* name) {
     TML_AFU_record_data_s d;
     TML_AFU_InitializeRecordData(&d);
@@ -140,9 +149,7 @@ int create_one(const std::string& f, const char* name) {
 // One record created by the record manager under a taken name ("rec5"
 // becomes rec<n+1>).
 void BM_CreateOneRecord(benchmark::State& state) {
-    paired(state, 10, 100000, 1, [](const std::string& f) { return create_one(f, "rec5"); }, [](const std::string& f) {
-        back_to(f.find("rec10.afu") != std::string::npos ? 10 : 100000)(f);
-    });
+    paired(state, 10, 100000, 1, [](const std::string& f) { return create_one(f, "rec5"); }, back_to_large_or_small());
 }
 BENCHMARK(BM_CreateOneRecord)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -180,6 +187,73 @@ void BM_MathResultAppended(benchmark::State& state) {
         back_to_file_size());
 }
 BENCHMARK(BM_MathResultAppended)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A CSV template of one real record named "rec5" (taken: it becomes
+// rec<n+1>), written once.
+const std::string& csv_source() {
+    static const std::string f = [] {
+        const std::string path = scratch("one.csv");
+        std::ofstream out(path);
+        out << "%Record Name%    rec5\n%Function Type%  1\n%Spacing%        0\n%Data Format%    0\n"
+               "%Abscissa Type%  4\n%Abscissa Unit%  11\n%Ordinate Type%  1\n%Ordinate Unit%  1\n"
+               "%Ordinate Denominator Type%  0\n%Ordinate Denominator Unit%  0\n%Point Number%   0\n"
+               "# X_Value, Real\n";
+        for (int i = 0; i < 16; ++i) out << 0.5 * i << ", " << i << "\n";
+        return path;
+    }();
+    return f;
+}
+
+// An RPC III file of one channel of 16 points (its record is named after
+// the file's highest index), written once.
+const std::string& rpc_source() {
+    static const std::string f = [] {
+        const std::string path = scratch("one.rsp");
+        TML_AFU_RPC_data_s d;
+        TML_AFU_RPC_init_data(&d);
+        d.channel_count = 1;
+        d.point_count = 16;
+        d.measures = static_cast<int*>(SM_alloc(sizeof(int)));
+        d.units = static_cast<int*>(SM_alloc(sizeof(int)));
+        d.node_ids = static_cast<int*>(SM_alloc(sizeof(int)));
+        d.measures[0] = 2;
+        d.units[0] = 5;
+        d.node_ids[0] = 101;
+        d.units_texts = static_cast<char**>(SM_alloc(sizeof(char*)));
+        d.directions = static_cast<char**>(SM_alloc(sizeof(char*)));
+        d.descriptions = static_cast<char**>(SM_alloc(sizeof(char*)));
+        d.units_texts[0] = SM_string_copy("N");
+        d.directions[0] = SM_string_copy("X");
+        d.descriptions[0] = SM_string_copy("channel");
+        d.x_values = static_cast<float*>(SM_alloc(16 * sizeof(float)));
+        d.y_values = static_cast<float**>(SM_alloc(sizeof(float*)));
+        d.y_values[0] = static_cast<float*>(SM_alloc(16 * sizeof(float)));
+        for (int i = 0; i < 16; ++i) {
+            d.x_values[i] = 0.01f * i;
+            d.y_values[0][i] = static_cast<float>(i);
+        }
+        const int status = TML_AFU_RPC_write_rpc_file(path.c_str(), &d);
+        TML_AFU_RPC_free_data(&d);
+        return status == 0 ? path : std::string();
+    }();
+    return f;
+}
+
+void BM_ImportOneCsvRecord(benchmark::State& state) {
+    paired(
+        state, 10, 100000, 1,
+        [](const std::string& f) { return TML_AFU_MANAGER_import_afu_from_csv(csv_source().c_str(), f.c_str()); },
+        back_to_large_or_small());
+}
+BENCHMARK(BM_ImportOneCsvRecord)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ImportOneRpcRecord(benchmark::State& state) {
+    paired(
+        state, 10, 100000, 1,
+        [](const std::string& f) { return TML_AFU_MANAGER_import_afu_from_rpc(rpc_source().c_str(), f.c_str()); },
+        back_to_large_or_small());
+}
+BENCHMARK(BM_ImportOneRpcRecord)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // 2,000 records added one call at a time to a new file: by the record
 // manager (append, all named "acc": acc, acc1, ... acc1999) and by the

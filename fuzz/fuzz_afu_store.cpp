@@ -1,6 +1,7 @@
 // Fuzzes the AFU store with files of any content: opens, lists and reads
-// records, asks for unique names and writes (an add under a chosen name, a
-// copy, a rename, a delete). A file that is not a sound store must give a
+// records, asks for unique names and writes (adds under names chosen as the
+// record manager's appends and imports choose them, a copy, a rename, a
+// delete). A file that is not a sound store must give a
 // status; nothing may crash or read out of bounds.
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "fuzz_input_file.h"
 #include "kestra/memory.h"
 #include "plova/plova.h"
+#include "tmlutil/no/ind/tml_afu_manager_exchange_internal.h"
 #include "tmlutil/no/ind/tml_afu_record_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::strcpy(h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], "acc");
     TML_AFU_AddRecordUnderChosenName(f, handle, 0, &h, values, values, 2, 0, 0, &TML_AFU_choose_unique_record_name,
                                      nullptr);
+    const TML_plova_header_s id_header = h;
+    TML_AFU_MANAGER_import_name_s id_name {"Rpc", &id_header};
+    TML_AFU_AddRecordUnderChosenName(f, handle, 0, &h, values, values, 2, 0, 0, &TML_AFU_MANAGER_choose_import_name,
+                                     &id_name);
     if (count > 0) {
         TML_AFU_CopyRecord(f, indexes[0], handle, f, handle);
         TML_AFU_RenameRecord(f, handle, "acc7", indexes[0]);

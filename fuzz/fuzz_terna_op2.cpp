@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& layer : d.layers)
             if (layer.second.size() != d.steps.size() * d.entities.size() * static_cast<std::size_t>(d.width))
                 std::abort();
+        for (const auto& held : d.held)
+            if (!d.layers.count(held.first) || held.second.size() != d.entities.size()) std::abort();
         for (int e : d.entities)
             if (e < 1 || static_cast<std::size_t>(e) > (d.parent == terna::kEntityNode ? model.nodes.size()
                                                                                          : model.elements.size()))

@@ -63,6 +63,7 @@ class Class:
 
 def parse(path):
     classes, flats = [], {}
+    notes = {"about": {}, "doc": {}}
     cls = member = None
     for number, raw in enumerate(open(path, encoding="utf-8"), 1):
         line = raw.split("#", 1)[0].strip()
@@ -97,6 +98,14 @@ def parse(path):
                 cls.members.append(member)
             elif head in ("count", "outcount"):
                 member.params.append(Param(head, "int", None, words[1], None))
+            elif head in notes:
+                key, text = line.split(None, 2)[1:]
+                if head == "doc" and key in notes["doc"]:
+                    raise ValueError("a second comment of " + key)
+                if head == "doc":
+                    notes["doc"][key] = text
+                else:
+                    notes["about"].setdefault(key, []).append(text)
             elif head in DIRS:
                 kind, _, ref = words[1].partition("=")
                 if kind not in KINDS:
@@ -107,7 +116,7 @@ def parse(path):
                 raise ValueError("unknown line")
         except (IndexError, ValueError, TypeError, AttributeError) as e:
             sys.exit("%s:%d: %s: %s" % (path, number, e, raw.strip()))
-    return classes, flats
+    return classes, flats, notes
 
 
 def ident(path):
@@ -115,8 +124,9 @@ def ident(path):
 
 
 class Generator:
-    def __init__(self, classes, flats):
+    def __init__(self, classes, flats, notes):
         self.classes, self.flats = classes, flats
+        self.about, self.docs = notes["about"], notes["doc"]
         self.by_path = {c.path: c for c in classes}
 
     # ---- names ----
@@ -217,6 +227,7 @@ class Generator:
         o.append("// Every entry point returns 0 or a status (3520001 to 3520004 for a missing\n"
                  "// argument by its position, 3520011 for a null object, 65 for a machine\n"
                  "// fault) and never throws.\n")
+        o.extend("// %s\n" % line for line in self.about.get(c.token, []))
         headers = {"craka/xy_function_enums.h", "pavo/pavo.h", "plova/plova_types.h", "tmlutil/tml_export.h",
                    "tmlutil/tml_pa_enums.h"}
         for other in [c] + [self.by_path[p.ref] for m in c.members for p in m.params
@@ -226,6 +237,7 @@ class Generator:
         o.append("#pragma once\n" + "".join("#include \"%s\"\n" % h for h in sorted(headers)) + "\n")
         o.append("extern \"C\" {\n")
         for m in c.members:
+            o.append("// %s\n" % self.docs[self.export_name(c, m)])
             o.append("TMLUTIL_API %s;\n" % self.decl(c, m, self.export_name(c, m)))
         o.append("}\n\n")
         o.append("// Operations in the order of the class; operation 0 (the identity value\n"
@@ -514,6 +526,21 @@ class Generator:
             self.public_header(c)
             self.driver_header(c)
             self.driver(c)
+        self.validate_comments()
+
+    def validate_comments(self):
+        """One comment line for every entry point, and none for a name the
+        table does not make; every line fits in 120 columns."""
+        exports = {self.export_name(c, m) for c in self.classes for m in c.members}
+        for name in sorted(exports - set(self.docs)):
+            sys.exit("%s: no comment (doc line)" % name)
+        for name in sorted(set(self.docs) - exports):
+            sys.exit("doc %s: no such entry point" % name)
+        for token in sorted(set(self.about) - {c.token for c in self.classes}):
+            sys.exit("about %s: no such class" % token)
+        for text in list(self.docs.values()) + [t for lines in self.about.values() for t in lines]:
+            if len(text) > 117:
+                sys.exit("comment longer than 120 columns: " + text)
 
     def outputs(self):
         files = {}
@@ -535,8 +562,8 @@ def main():
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--count", action="store_true", help="print the entry points per class")
     a = ap.parse_args()
-    classes, flats = parse(a.table)
-    g = Generator(classes, flats)
+    classes, flats, notes = parse(a.table)
+    g = Generator(classes, flats, notes)
     g.validate()
     if a.count:
         for c in classes:

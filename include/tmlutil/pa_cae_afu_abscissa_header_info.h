@@ -4,6 +4,9 @@
 // Every entry point returns 0 or a status (3520001 to 3520004 for a missing
 // argument by its position, 3520011 for a null object, 65 for a machine
 // fault) and never throws.
+// The object is an abscissa part of a record; its only status is 3520011, for a null object.
+// A getter with a null output writes nothing; a text getter hands out a new copy (SM_free).
+// Values are stored as given; a label keeps at most 20 bytes, and a null text empties it.
 #pragma once
 #include "craka/xy_function_enums.h"
 #include "pavo/pavo.h"
@@ -12,16 +15,27 @@
 #include "tmlutil/tml_pa_enums.h"
 
 extern "C" {
+// Ends the object and frees the part; statuses above.
 TMLUTIL_API int XPA_AFU_ABSCISSA_HEADER_INFO_dispose(TML_AFU_record_abs_s* object);
+// Sets the spacing word (0 even, 1 uneven, 2 sequence); statuses above.
 TMLUTIL_API int XPA_AFU_ABSCISSA_HEADER_INFO_set_spacing(TML_AFU_record_abs_s* object, int spacing);
+// The spacing word into *spacing; statuses above.
 TMLUTIL_API int XPA_AFU_ABSCISSA_HEADER_INFO_get_spacing(TML_AFU_record_abs_s* object, int* spacing);
+// Sets the axis label; statuses above.
 TMLUTIL_API int XPA_AFU_ABSCISSA_HEADER_INFO_set_axis_label(TML_AFU_record_abs_s* object, const char* axisLabel);
+// A copy of the axis label into *axisLabel; statuses above.
 TMLUTIL_API int XPA_AFU_ABSCISSA_HEADER_INFO_get_axis_label(TML_AFU_record_abs_s* object, char** axisLabel);
+// Sets the unit label; statuses above.
 TMLUTIL_API int XPA_AFU_ABSCISSA_HEADER_INFO_set_unit_label(TML_AFU_record_abs_s* object, const char* unitLabel);
+// A copy of the unit label into *unitLabel; statuses above.
 TMLUTIL_API int XPA_AFU_ABSCISSA_HEADER_INFO_get_unit_label(TML_AFU_record_abs_s* object, char** unitLabel);
+// Sets the real offset of the abscissa values; statuses above.
 TMLUTIL_API int XPA_AFU_ABSCISSA_HEADER_INFO_set_real_offset(TML_AFU_record_abs_s* object, double realOffset);
+// The real offset into *realOffset; statuses above.
 TMLUTIL_API int XPA_AFU_ABSCISSA_HEADER_INFO_get_real_offset(TML_AFU_record_abs_s* object, double* realOffset);
+// Sets the real scale of the abscissa values; statuses above.
 TMLUTIL_API int XPA_AFU_ABSCISSA_HEADER_INFO_set_real_scale(TML_AFU_record_abs_s* object, double realScale);
+// The real scale into *realScale; statuses above.
 TMLUTIL_API int XPA_AFU_ABSCISSA_HEADER_INFO_get_real_scale(TML_AFU_record_abs_s* object, double* realScale);
 }
 

@@ -4,6 +4,8 @@
 // Every entry point returns 0 or a status (3520001 to 3520004 for a missing
 // argument by its position, 3520011 for a null object, 65 for a machine
 // fault) and never throws.
+// The object is the working record itself. Getters with a null output write nothing (header getters: see each);
+// texts and arrays handed out are new (SM_free); header objects handed out are new (their class's Dispose).
 #pragma once
 #include "craka/xy_function_enums.h"
 #include "pavo/pavo.h"
@@ -13,33 +15,61 @@
 #include "tmlutil/tml_pa_enums.h"
 
 extern "C" {
+// Ends the object: frees its points, then the record; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_dispose(TML_AFU_table_func_s* object);
+// Sets the file name (at most 1156 characters); 3520011 null name.
 TMLUTIL_API int XPA_AFU_DATA_set_file_name(TML_AFU_table_func_s* object, const char* afufilename);
+// A copy of the file name into *afufilename; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_get_file_name(TML_AFU_table_func_s* object, char** afufilename);
+// Sets the record name (at most 128 bytes); 3520011 null name.
 TMLUTIL_API int XPA_AFU_DATA_set_record_name(TML_AFU_table_func_s* object, const char* afuRecordName);
+// A copy of the record name into *afuRecordName; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_get_record_name(TML_AFU_table_func_s* object, char** afuRecordName);
+// Sets the three axis units and the ordinate type (values unchecked); statuses above.
 TMLUTIL_API int XPA_AFU_DATA_set_abscissa_and_ordinate_axis_definition(TML_AFU_table_func_s* object, PA_xy_function_unit xUnit, int ordinateType, PA_xy_function_unit yUnit, PA_xy_function_unit yDenominatorUnit);
+// The abscissa type, the three axis units and the ordinate type; null outputs skipped.
 TMLUTIL_API int XPA_AFU_DATA_get_abscissa_and_ordinate_axis_definition(TML_AFU_table_func_s* object, int* abscissaType, PA_xy_function_unit* xUnit, int* ordinateType, PA_xy_function_unit* yUnit, PA_xy_function_unit* yDenominatorUnit);
+// The even-spacing start, increment and count; 3520022 a record not evenly spaced.
 TMLUTIL_API int XPA_AFU_DATA_get_even_data(TML_AFU_table_func_s* object, double* xMinimum, double* xIncrement, int* numberOfPoints);
+// Real points on an even abscissa from xMinimum by xIncrement; 3520011 null array, 3520022 not even.
 TMLUTIL_API int X9PA_AFU_DATA_set_real_data(TML_AFU_table_func_s* object, int count_n, double xMinimum, double xIncrement, const double* yValues);
+// Real points at the given abscissas; 3520011 a null array or a negative count.
 TMLUTIL_API int X8PA_AFU_DATA_set_real_data(TML_AFU_table_func_s* object, int count_n, const double* xValues, const double* yValues);
+// The points' abscissa and ordinate values as doubles; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_get_real_data(TML_AFU_table_func_s* object, int* count_n, double** xValues, double** yValues);
+// Complex points on an even abscissa from xMinimum by xIncrement; 3520011 null array, 3520022 not even.
 TMLUTIL_API int X12PA_AFU_DATA_set_complex_data(TML_AFU_table_func_s* object, int count_n, double xMinimum, double xIncrement, const double* yValues, const double* zValues);
+// Complex points (two ordinate parts) at the given abscissas; 3520011 a null array or negative count.
 TMLUTIL_API int X11PA_AFU_DATA_set_complex_data(TML_AFU_table_func_s* object, int count_n, const double* xValues, const double* yValues, const double* zValues);
+// The points' abscissa and two ordinate parts as doubles (none when a part is absent); statuses above.
 TMLUTIL_API int XPA_AFU_DATA_get_complex_data(TML_AFU_table_func_s* object, int* count_n, double** xValues, double** yValues, double** zValues);
+// Sets the function type (unchecked); statuses above.
 TMLUTIL_API int XPA_AFU_DATA_set_function_data_type(TML_AFU_table_func_s* object, int functionDataType);
+// The function type into *functionDataType; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_get_function_data_type(TML_AFU_table_func_s* object, int* functionDataType);
+// Copies the identification object into the record; 3520011 null object or header.
 TMLUTIL_API int XPA_AFU_DATA_set_afu_header_id(TML_AFU_table_func_s* object, TML_AFU_record_id_s* afuHeaderId);
+// A new identification object holding a copy of the record's; 3520011 null object or output.
 TMLUTIL_API int XPA_AFU_DATA_get_afu_header_id(TML_AFU_table_func_s* object, TML_AFU_record_id_s** afuHeaderId);
+// Copies the abscissa object (the abscissa type with it) into the record; 3520011 null header.
 TMLUTIL_API int XPA_AFU_DATA_set_afu_abscissa_header_info(TML_AFU_table_func_s* object, TML_AFU_record_abs_s* abscissaHeaderInfo);
+// A new abscissa object holding a copy of the record's part; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_get_afu_abscissa_header_info(TML_AFU_table_func_s* object, TML_AFU_record_abs_s** abscissaHeaderInfo);
+// Copies the ordinate object (the ordinate type with it) into the record; 3520011 null header.
 TMLUTIL_API int XPA_AFU_DATA_set_afu_ordinate_header_info(TML_AFU_table_func_s* object, TML_AFU_record_ord_s* ordinateHeaderInfo);
+// A new ordinate object holding a copy of the record's part; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_get_afu_ordinate_header_info(TML_AFU_table_func_s* object, TML_AFU_record_ord_s** ordinateHeaderInfo);
+// Copies the z object into the record; 3520011 null header.
 TMLUTIL_API int XPA_AFU_DATA_set_afu_z_header_info(TML_AFU_table_func_s* object, TML_AFU_record_z_s* zHeaderInfoP);
+// A new z object holding a copy of the record's part; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_get_afu_z_header_info(TML_AFU_table_func_s* object, TML_AFU_record_z_s** zHeaderInfoP);
+// Sets the interpolation (0 to 3; any other value as 0); statuses above.
 TMLUTIL_API int XPA_AFU_DATA_set_interpolation(TML_AFU_table_func_s* object, int interpolation);
+// The interpolation into *interpolation; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_get_interpolation(TML_AFU_table_func_s* object, int* interpolation);
+// Sets the extrapolation (0 or 1; any other value as 0); statuses above.
 TMLUTIL_API int XPA_AFU_DATA_set_extrapolation(TML_AFU_table_func_s* object, int extrapolation);
+// The extrapolation into *extrapolation; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_get_extrapolation(TML_AFU_table_func_s* object, int* extrapolation);
 }
 

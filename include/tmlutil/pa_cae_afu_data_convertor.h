@@ -4,6 +4,9 @@
 // Every entry point returns 0 or a status (3520001 to 3520004 for a missing
 // argument by its position, 3520011 for a null object, 65 for a machine
 // fault) and never throws.
+// The transforms work on plain arrays of evenly spaced values (no record, no file), in single precision;
+// result arrays are new (SM_free each). The data methods give 3520011 for a null array or output,
+// 3802869 (with a note in the error log) for fewer than 2 values, or the transform's status.
 #pragma once
 #include "craka/xy_function_enums.h"
 #include "pavo/pavo.h"
@@ -12,8 +15,11 @@
 #include "tmlutil/tml_pa_enums.h"
 
 extern "C" {
+// The ordinate type that a transform of fftType gives for inComplexType; 3520011 null output.
 TMLUTIL_API int XPA_AFU_DATA_CONVERTOR_get_fft_complex_type(int fftType, int inComplexType, int* outComplexType);
+// The spectrum of n real samples: *m values, abscissa from 0, two parts each; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_CONVERTOR_get_fft_frequency_data(int count_n, const double* inXValues, const double* inYValues, int* count_m, double** xValues, double** yValues, double** zValues);
+// The real samples of n complex values (real, imaginary) of a spectrum: *m values; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_CONVERTOR_get_fft_time_data(int count_n, const double* inXValues, const double* inYValues, const double* inZValues, int* count_m, double** xValues, double** yValues);
 }
 

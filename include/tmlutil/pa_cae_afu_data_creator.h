@@ -4,6 +4,9 @@
 // Every entry point returns 0 or a status (3520001 to 3520004 for a missing
 // argument by its position, 3520011 for a null object, 65 for a machine
 // fault) and never throws.
+// Each method generates a signal and hands it out in a new record data object (Dispose), named as given
+// and not written to any file. A failing check gives its code (3803051 to 3803064) before anything is made;
+// a later failure (3520011 for a null name, or no point) leaves the object, partly filled, in the result.
 #pragma once
 #include "craka/xy_function_enums.h"
 #include "pavo/pavo.h"
@@ -13,14 +16,23 @@
 #include "tmlutil/tml_pa_enums.h"
 
 extern "C" {
+// Half-sine pulses: c cycles of n intervals over the period; 3803057, 3803058, 3803060; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_CREATOR_get_half_sine_data(const char* afufilename, const char* recordname, double amplitude, double timeperiod, int numberofcycles, int numberofintervals, PA_xy_function_unit ordinateunittype, PA_xy_function_unit abscissaunittype, TML_AFU_table_func_s** afuDataP);
+// Haversine pulses: c cycles of n intervals over the period; 3803057, 3803058, 3803060; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_CREATOR_get_haversine_data(const char* afufilename, const char* recordname, double amplitude, double timeperiod, int numberofcycles, int numberofintervals, PA_xy_function_unit ordinateunittype, PA_xy_function_unit abscissaunittype, TML_AFU_table_func_s** afuDataP);
+// A triangle signal of 2c + 1 points, peaking mid-period; 3803057, 3803060; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_CREATOR_get_triangle_data(const char* afufilename, const char* recordname, double amplitude, double timeperiod, int numberofcycles, PA_xy_function_unit ordinateunittype, PA_xy_function_unit abscissaunittype, TML_AFU_table_func_s** afuDataP);
+// A square signal of c cycles, the amplitude for the width; 3803057, 3803060-3803062; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_CREATOR_get_square_data(const char* afufilename, const char* recordname, double amplitude, double width, double timeperiod, int numberofcycles, PA_xy_function_unit ordinateunittype, PA_xy_function_unit abscissaunittype, TML_AFU_table_func_s** afuDataP);
+// A ramp to the amplitude over the width, held to the period; 3803060, 3803061, 3803062; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_CREATOR_get_ramp_data(const char* afufilename, const char* recordname, double amplitude, double width, double timeperiod, PA_xy_function_unit ordinateunittype, PA_xy_function_unit abscissaunittype, TML_AFU_table_func_s** afuDataP);
+// Normal random values (MT19937 of the seed) from tmin by dt; 3803054-3803056, 3803059; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_CREATOR_get_random_signal_data(const char* afufilename, const char* recordname, double minimumtime, double maximumtime, double timeincrement, double amplitude, double mean, double stamdarddeviation, int seed, PA_xy_function_unit ordinateunittype, PA_xy_function_unit abscissaunittype, TML_AFU_table_func_s** afuDataP);
+// The force spectrum m e (2 pi f)^2 up to the width; 3803051, 3803052, 3803053, 3803062; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_CREATOR_get_unbalanced_force_data(const char* afufilename, const char* recordname, double width, double frequencyincrement, double mass, double eccentricity, PA_xy_function_unit ordinateunittype, PA_xy_function_unit abscissaunittype, TML_AFU_table_func_s** afuDataP);
+// c rectangular pulses between rests of the initial and final widths; 3803057, 3803062; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_CREATOR_get_rectangle_data(const char* afufilename, const char* recordname, double amplitude, double initialwidth, double signalwidth, double finalwidth, int numberofcycles, PA_xy_function_unit ordinateunittype, PA_xy_function_unit abscissaunittype, TML_AFU_table_func_s** afudata);
+// A four-point PSD: rise and fall in dB per octave about a plateau; 3803063, 3803064; statuses above.
 TMLUTIL_API int XPA_AFU_DATA_CREATOR_get_psd_excitation_data(const char* afufilename, const char* recordname, double amplitude, double positiveslope, double negativeslope, double firstfrequencypoint, double secondfrequencypoint, double thirdfrequencypoint, double fourthfrequencypoint, PA_xy_function_unit ordinateunittype, TML_AFU_table_func_s** afudata);
 }
 

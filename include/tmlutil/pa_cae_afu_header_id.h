@@ -4,6 +4,9 @@
 // Every entry point returns 0 or a status (3520001 to 3520004 for a missing
 // argument by its position, 3520011 for a null object, 65 for a machine
 // fault) and never throws.
+// The object is the identification part of a record; 3520011 for a null object or a null text to a setter.
+// A getter with a null output writes nothing; a text getter hands out a new copy (SM_free); numbers are
+// stored as given, texts cut to their field (4, 16 or 80 bytes) without splitting a character.
 #pragma once
 #include "craka/xy_function_enums.h"
 #include "pavo/pavo.h"
@@ -12,30 +15,55 @@
 #include "tmlutil/tml_pa_enums.h"
 
 extern "C" {
+// Ends the object and frees the part; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_dispose(TML_AFU_record_id_s* object);
+// Sets the reference direction text (4 bytes, e.g. "x+"); statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_set_reference(TML_AFU_record_id_s* object, const char* reference);
+// A copy of the reference direction into *reference; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_get_reference(TML_AFU_record_id_s* object, char** reference);
+// Sets the reference id; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_set_reference_id(TML_AFU_record_id_s* object, int referenceId);
+// The reference id into *referenceId; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_get_reference_id(TML_AFU_record_id_s* object, int* referenceId);
+// Sets the response direction text (4 bytes); statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_set_response(TML_AFU_record_id_s* object, const char* response);
+// A copy of the response direction into *response; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_get_response(TML_AFU_record_id_s* object, char** response);
+// Sets the response id; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_set_response_id(TML_AFU_record_id_s* object, int responseId);
+// The response id into *responseId; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_get_response_id(TML_AFU_record_id_s* object, int* responseId);
+// Sets the load case number; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_set_load_case(TML_AFU_record_id_s* object, int loadCase);
+// The load case number into *loadCase; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_get_load_case(TML_AFU_record_id_s* object, int* loadCase);
+// Sets the version number; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_set_version(TML_AFU_record_id_s* object, int version);
+// The version number into *version; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_get_version(TML_AFU_record_id_s* object, int* version);
+// Sets the coordinate number; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_set_coordinate(TML_AFU_record_id_s* object, int coordinate);
+// The coordinate number into *coordinate; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_get_coordinate(TML_AFU_record_id_s* object, int* coordinate);
+// Sets the owner (16 bytes); statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_set_owner(TML_AFU_record_id_s* object, const char* owner);
+// A copy of the owner into *owner; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_get_owner(TML_AFU_record_id_s* object, char** owner);
+// Sets identification line 1 (80 bytes); statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_set_id_line1(TML_AFU_record_id_s* object, const char* idLine1);
+// A copy of identification line 1 into *idLine1; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_get_id_line1(TML_AFU_record_id_s* object, char** idLine1);
+// Sets identification line 2 (80 bytes); statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_set_id_line2(TML_AFU_record_id_s* object, const char* idLine2);
+// A copy of identification line 2 into *idLine2; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_get_id_line2(TML_AFU_record_id_s* object, char** idLine2);
+// Sets identification line 3 (80 bytes); statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_set_id_line3(TML_AFU_record_id_s* object, const char* idLine3);
+// A copy of identification line 3 into *idLine3; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_get_id_line3(TML_AFU_record_id_s* object, char** idLine3);
+// Sets identification line 4 (80 bytes); statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_set_id_line4(TML_AFU_record_id_s* object, const char* idLine4);
+// A copy of identification line 4 into *idLine4; statuses above.
 TMLUTIL_API int XPA_AFU_HEADER_ID_get_id_line4(TML_AFU_record_id_s* object, char** idLine4);
 }
 

@@ -4,6 +4,9 @@
 // Every entry point returns 0 or a status (3520001 to 3520004 for a missing
 // argument by its position, 3520011 for a null object, 65 for a machine
 // fault) and never throws.
+// Each method checks its arguments (3520001 to 3520004 by position, counts included; 3520011 for a null
+// record object), then gives the status of the one call it makes into the record manager, the exchange
+// formats or the store. Objects handed out are new (their class's Dispose); texts and arrays SM_free.
 #pragma once
 #include "craka/xy_function_enums.h"
 #include "pavo/pavo.h"
@@ -13,29 +16,53 @@
 #include "tmlutil/tml_pa_enums.h"
 
 extern "C" {
+// Appends the record object to its own file; 3520011, the record check's 3803501 or 3803535.
 TMLUTIL_API int X16PA_AFU_MANAGER_create_record(TML_AFU_table_func_s* afuData);
+// Creates a record from the user interface, *createTime its time stamp; 3520011, 3803501, 3803535.
 TMLUTIL_API int X0PA_AFU_MANAGER_create_record(int macroType, int dataType, TML_AFU_table_func_s* afuData, char** createTime);
+// Imports the requested measures of a punch file into the AFU file; statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_create_records_from_punch_file(const char* sourcePchFileNames, const char* destinationAfuFileName, const int* requestedfunctions, int count_n);
+// Replaces record afuRecordIndex of the object's file by the object; 3520011, 3803501, 3803535.
 TMLUTIL_API int X17PA_AFU_MANAGER_edit_record(int afuRecordIndex, TML_AFU_table_func_s* afuData);
+// Edits a record from the user interface, *editTime its modification time; 3520011, 3803501, 3803535.
 TMLUTIL_API int X2PA_AFU_MANAGER_edit_record(int macroType, int dataType, int afuRecordIndex, TML_AFU_table_func_s* afuData, char** editTime);
+// Appends copies of records (a file and an index each) to the destination file; statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_copy_records(const char* const* sourceAfuFileNames, const int* recordIndexes, int count_n, const char* destinationAfuFileName);
+// Deletes the records of the indexes from the file; statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_delete_records(const char* afuFileName, const int* afuRecordIndexes, int count_n);
+// Reads a record into a new object (made also when the read fails) and its time stamp; statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_get_afu_data(const char* afuFileName, int recordIndex, TML_AFU_table_func_s** afuData, char** recordTimestamp);
+// A new empty record object of the abscissa type (a null output makes none); statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_create_afu_data(int abscissaType, TML_AFU_table_func_s** afuDataP);
+// Creates an empty AFU file; 3520011 an empty name, else the store's status.
 TMLUTIL_API int XPA_AFU_MANAGER_create_new_afu_file(const char* afuFileName);
+// Deletes the AFU file through the host's file manager class (1020151 without it); statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_delete_afu_file(const char* afuFileName);
+// Imports a CSV template, universal, RPC III, DAC, MAT or solver file by its type; 3802601 other types.
 TMLUTIL_API int XPA_AFU_MANAGER_import_afu(const char* importFileName, const char* afuFileName);
+// Exports one record to a CSV template, universal, DAC or MAT file by its type; 3802601 other types.
 TMLUTIL_API int XPA_AFU_MANAGER_export_afu(const char* afuFileName, int recordIndex, const char* exportFileName);
+// Renames a record (a valid name no other record has); statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_rename_record(const char* afuFileName, int recordIndex, const char* newRecordName);
+// The indexes of the file's records, ascending, into *n and *recordIndexes; statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_get_record_indexes(const char* afuFileName, int* count_n, int** recordIndexes);
+// Lists one record's information (points too when asked) into the output file; statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_list_record_information(const char* afuFileName, int recordIndex, bool listPointData, const char* outputFileName, int mode);
+// Lists the information of every record of the file into the output file; statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_list_file_information(const char* afuFileName, bool listPointData, const char* outputFileName, int mode);
+// Exports every record to an RPC III or universal file by its type; 3802601 other types.
 TMLUTIL_API int XPA_AFU_MANAGER_export_afu_file(const char* afuFileName, const char* exportFileName);
+// A new identification object (a null output makes none); statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_create_afu_header_id(TML_AFU_record_id_s** afuHeaderIdP);
+// The text of the unit's measure into *typeText; 3520002 a null output.
 TMLUTIL_API int XPA_AFU_MANAGER_get_afu_unit_type_text(PA_xy_function_unit unit, char** typeText);
+// The text of the unit into *text; 3520002 a null output.
 TMLUTIL_API int XPA_AFU_MANAGER_get_afu_unit_text(PA_xy_function_unit unit, char** text);
+// A new abscissa object (a null output makes none); statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_create_afu_abscissa_header_info(TML_AFU_record_abs_s** abscissaHeaderInfoP);
+// A new ordinate object (a null output makes none); statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_create_afu_ordinate_header_info(TML_AFU_record_ord_s** ordinateHeaderInfoP);
+// A new z object (a null output makes none); statuses above.
 TMLUTIL_API int XPA_AFU_MANAGER_create_afu_z_header_info(TML_AFU_record_z_s** zHeaderInfoP);
 }
 

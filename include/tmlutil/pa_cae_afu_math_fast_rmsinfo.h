@@ -4,6 +4,8 @@
 // Every entry point returns 0 or a status (3520001 to 3520004 for a missing
 // argument by its position, 3520011 for a null object, 65 for a machine
 // fault) and never throws.
+// The object holds the eight settings of a fast RMS PSD fit, carried and not checked; 3520011 for a
+// null object.
 #pragma once
 #include "craka/xy_function_enums.h"
 #include "pavo/pavo.h"
@@ -13,8 +15,11 @@
 #include "tmlutil/tml_pa_enums.h"
 
 extern "C" {
+// Ends the object and frees it; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_FAST_RMS_INFO_dispose(PA_AFU_MATH_fast_rms_info_s* object);
+// Stores the eight fit settings as given; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_FAST_RMS_INFO_set_data(PA_AFU_MATH_fast_rms_info_s* object, int numberOfPoints, int order, int relativeOrder, int useHighpassFilter, double cutoffFraction, int addSidelobes, double slope, int interpolationMethod);
+// The eight fit settings into their outputs (null outputs skipped); statuses above.
 TMLUTIL_API int XPA_AFU_MATH_FAST_RMS_INFO_get_data(PA_AFU_MATH_fast_rms_info_s* object, int* numberOfPoints, int* order, int* relativeOrder, int* useHighpassFilter, double* cutoffFraction, int* addSidelobes, double* slope, int* interpolationMethod);
 }
 

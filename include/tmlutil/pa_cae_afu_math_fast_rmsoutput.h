@@ -4,6 +4,9 @@
 // Every entry point returns 0 or a status (3520001 to 3520004 for a missing
 // argument by its position, 3520011 for a null object, 65 for a machine
 // fault) and never throws.
+// The object holds what a fast RMS PSD fit gives back; 3520011 for a null object, or a null array
+// or a negative count given to a setter (nothing changed). Setters store copies; the array getters free
+// what their array outputs hold (null or an earlier call's arrays) and hand out new copies (SM_free).
 #pragma once
 #include "craka/xy_function_enums.h"
 #include "pavo/pavo.h"
@@ -13,12 +16,19 @@
 #include "tmlutil/tml_pa_enums.h"
 
 extern "C" {
+// Ends the object: frees its arrays and the object; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(PA_AFU_MATH_fast_rms_output_s* object);
+// The relative RMS error of the fit into *rmsError; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_FAST_RMS_OUTPUT_get_rms_error(PA_AFU_MATH_fast_rms_output_s* object, double* rmsError);
+// Sets the relative RMS error; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_FAST_RMS_OUTPUT_set_rms_error(PA_AFU_MATH_fast_rms_output_s* object, double rmsError);
+// Sets the original curve (n abscissas in Hz and ordinates); statuses above.
 TMLUTIL_API int XPA_AFU_MATH_FAST_RMS_OUTPUT_set_psdfit_original_data(PA_AFU_MATH_fast_rms_output_s* object, int count_n, const double* psdfitOriginalX, const double* psdfitOriginalY);
+// The original curve (nothing when an array output is null); statuses above.
 TMLUTIL_API int XPA_AFU_MATH_FAST_RMS_OUTPUT_get_psdfit_original_data(PA_AFU_MATH_fast_rms_output_s* object, int* count_n, double** psdfitOriginalX, double** psdfitOriginalY);
+// Sets the fitted curve, the m packed coefficients and the two frequency values; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_FAST_RMS_OUTPUT_set_psdfit_fitted_data(PA_AFU_MATH_fast_rms_output_s* object, int count_n, const double* psdfitFittedX, const double* psdfitFittedY, int count_m, const double* abcd, double psdfitFreqValue1, double psdfitFreqValue2);
+// The fitted curve, coefficients and frequency values (nothing when an array output is null).
 TMLUTIL_API int XPA_AFU_MATH_FAST_RMS_OUTPUT_get_psdfit_fitted_data(PA_AFU_MATH_fast_rms_output_s* object, int* count_n, double** psdfitFittedX, double** psdfitFittedY, int* count_m, double** abcd, double* psdfitFreqValue1, double* psdfitFreqValue2);
 }
 

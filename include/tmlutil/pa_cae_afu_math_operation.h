@@ -4,6 +4,10 @@
 // Every entry point returns 0 or a status (3520001 to 3520004 for a missing
 // argument by its position, 3520011 for a null object, 65 for a machine
 // fault) and never throws.
+// Each method refuses a missing name, array or object (or an array count below 1) with 3520011 (the
+// position codes are not used), then gives the status of the record-math operation it calls (tml_math_*.h,
+// tml_srs*.h, tml_fastrms_fit.h): that operation reads the source record, writes the result by outputType
+// (Append, Overwrite or OtherFile) and tells the host to reload the output file.
 #pragma once
 #include "craka/xy_function_enums.h"
 #include "pavo/pavo.h"
@@ -13,43 +17,81 @@
 #include "tmlutil/tml_pa_enums.h"
 
 extern "C" {
+// Multiplies the record's values by a real factor; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_scale_by_real(double scaleValue, const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// Multiplies the record's values by a complex factor; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_scale_by_complex(double scaleRealValue, double scaleImaginaryValue, const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// Adds a real offset to the record's values; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_offset_by_real(double offsetValue, const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// Adds a complex offset to the record's values; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_offset_by_complex(double offsetRealValue, double offsetImaginaryValue, const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// Shifts the record's abscissa by a value; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_shift_abscissa(double shiftValue, const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// The sign of each value of a real record (1 for zero); statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_sign_value(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// The absolute value (magnitude) of each value; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_absolute_value(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// The complex conjugate of a complex record; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_complex_conjugate(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// The FFT of the record, from time to frequency or back; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_fourier_transform(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// Linear interpolation onto an even grid from min to max by increment; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_linear_interpolation(int outerInterpolation, double newXIncrement, double newXMinimum, double newXMaximum, const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// Lagrange interpolation of an order onto an even grid; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_lagrangian_interpolation(int polynomialOrder, int outerInterpolation, double newXIncrement, double newXMinimum, double newXMaximum, const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// The square root of each value; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_square_root(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// The squared magnitude of each value; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_square_magnitude(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// The moving average over a window of points (3802860 below 1); statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_moving_average(int movingAverageNumber, const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// The inverse of each value (3802884 at a zero value); statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_inverse(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// Integrates over the abscissa once, with a rigid-body correction; statuses above.
 TMLUTIL_API int X16PA_AFU_MATH_OPERATION_calculate_single_math_independent_integration(bool gUnitInchFormat, const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName, int correctiontype);
+// Integrates over the abscissa once, without correction; statuses above.
 TMLUTIL_API int X15PA_AFU_MATH_OPERATION_calculate_single_math_independent_integration(bool gUnitInchFormat, const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// Differentiates over the abscissa once; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_independent_differentiation(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// Integrates a record over frequency once (3802887 not over frequency).
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_frequency_integration(bool gUnitInchFormat, const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// Integrates over time or frequency, once or twice (3802900 neither); statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_integration(bool gUnitInchFormat, const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName, int correctiontype, bool dodoubleintegration);
+// Differentiates a record over frequency once (3802887 not over it).
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_frequency_differentiation(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// Differentiates over time or frequency, once or twice (3802900 neither).
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_single_math_differentiation(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName, bool dodoubledifferentiation);
+// A new fast RMS fit settings object into *data; 3520011 a null output.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_new_fast_rms_info(PA_AFU_MATH_fast_rms_info_s** data);
+// A new, empty fast RMS fit output object into *data; 3520011 a null output.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_new_fast_rms_output(PA_AFU_MATH_fast_rms_output_s** data);
+// Fits the PSD, hands out the results (also after a failed fit) and stores the fit; the fit's or the store's status.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName, PA_AFU_MATH_fast_rms_info_s* fastRmsInfo, PA_AFU_MATH_fast_rms_output_s** fastRmsOutput);
+// Adds, subtracts, multiplies or divides two records point by point; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_multi_math_records(int multiMathType, const char* sourceAfuFileName1, int sourceRecordIndex1, const char* sourceAfuFileName2, int sourceRecordIndex2, int outputType, const char* destinationAfuFileName);
+// Minimum, maximum, mean or sum of n records point by point; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_calculate_overall_math_records(int overallType, int count_n, const char* const* sourceAfuFileNames, const int* sourceRecordIndexes, int outputType, const char* destinationAfuFileName);
+// Puts n records onto one common abscissa by the new increment; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_synchronize_records(double newIncrement, int interpolationMode, bool shiftToStartPoint, int count_n, const char* const* sourceAfuFileNames, const int* sourceRecordIndexes, int outputType, const char* destinationAfuFileName);
+// Synthesises a time history from a shock response spectrum; the synthesis's status.
 TMLUTIL_API int X29PA_AFU_MATH_OPERATION_srs_to_time(const char* inputAfuFileName, int inputRecordId, int conversionOption, double dampingRatio, int numTimePoints, int iterations, int octave, int numTrials, int strategy, bool saveSrsResults, const char* outputAfuFileName, const char* outputRecordName, int outputType);
+// As the form with outputType, into the output file (OtherFile).
 TMLUTIL_API int X28PA_AFU_MATH_OPERATION_srs_to_time(const char* inputAfuFileName, int inputRecordId, int conversionOption, double dampingRatio, int numTimePoints, int iterations, int octave, int numTrials, int strategy, bool saveSrsResults, const char* outputAfuFileName, const char* outputRecordName);
+// The shock response spectrum of a time history (tml_srs.h); the computation's status.
 TMLUTIL_API int X32PA_AFU_MATH_OPERATION_time_to_srs(const char* inputAfuFileName, int inputRecordId, double dampingRatio, int freqAxisType, double frequencyMin, double frequencyMax, double frequenceIncrement, int pointsPerDecades, int responseType, bool fSetEndZeros, const char* outputAfuFileName, const char* outputRecordName, int outputType);
+// As the form with outputType, into the output file (OtherFile).
 TMLUTIL_API int X31PA_AFU_MATH_OPERATION_time_to_srs(const char* inputAfuFileName, int inputRecordId, double dampingRatio, int freqAxisType, double frequencyMin, double frequencyMax, double frequenceIncrement, int pointsPerDecades, int responseType, bool fSetEndZeros, const char* outputAfuFileName, const char* outputRecordName);
+// As the form with outputType, without end zeros, into the output file (OtherFile).
 TMLUTIL_API int X30PA_AFU_MATH_OPERATION_time_to_srs(const char* inputAfuFileName, int inputRecordId, double dampingRatio, int freqAxisType, double frequencyMin, double frequencyMax, double frequenceIncrement, int pointsPerDecades, int responseType, const char* outputAfuFileName, const char* outputRecordName);
+// The PSD of a time history; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_time_to_psd(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName);
+// A time history of random phases from a PSD; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_psd_to_time(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName, double newXIncrement, int numTimePoints, int seed, int interpolationMode);
+// The averaged spectrum of a time history's frames (Linear, Exponential, PeakHold); statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_fft_averaging(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName, int averagingMethod, int exponentialValue, int firstStartPoint, int frameSize, double overlapPercentage, int framesPerAverage);
+// The upper or lower envelope line of the record's magnitudes, real or imaginary parts; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_envelope_line(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName, int envelopeType, int dataFormat);
+// The record resampled to a number of points; statuses above.
 TMLUTIL_API int XPA_AFU_MATH_OPERATION_interpolate_data(const char* sourceAfuFileName, int sourceRecordIndex, int outputType, const char* destinationAfuFileName, int numberOfPoints, int interpolationMode);
 }
 

@@ -4,6 +4,9 @@
 // Every entry point returns 0 or a status (3520001 to 3520004 for a missing
 // argument by its position, 3520011 for a null object, 65 for a machine
 // fault) and never throws.
+// The object is an ordinate part of a record; its only status is 3520011, for a null object.
+// A getter with a null output writes nothing; a text getter hands out a new copy (SM_free).
+// Values are stored as given; a label keeps at most 20 bytes, and a null text empties it.
 #pragma once
 #include "craka/xy_function_enums.h"
 #include "pavo/pavo.h"
@@ -12,22 +15,39 @@
 #include "tmlutil/tml_pa_enums.h"
 
 extern "C" {
+// Ends the object and frees the part; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_dispose(TML_AFU_record_ord_s* object);
+// Sets the data format (0 real, 1 real and imaginary, 2 magnitude and phase); statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_set_data_format(TML_AFU_record_ord_s* object, int dataFormat);
+// The data format into *dataFormat; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_get_data_format(TML_AFU_record_ord_s* object, int* dataFormat);
+// Sets the real offset of the ordinate values; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_set_real_offset(TML_AFU_record_ord_s* object, double realOffset);
+// The real offset into *realOffset; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_get_real_offset(TML_AFU_record_ord_s* object, double* realOffset);
+// Sets the imaginary offset of the ordinate values; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_set_imaginary_offset(TML_AFU_record_ord_s* object, double imaginaryOffset);
+// The imaginary offset into *imaginaryOffset; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_get_imaginary_offset(TML_AFU_record_ord_s* object, double* imaginaryOffset);
+// Sets the real scale of the ordinate values; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_set_real_scale(TML_AFU_record_ord_s* object, double realScale);
+// The real scale into *realScale; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_get_real_scale(TML_AFU_record_ord_s* object, double* realScale);
+// Sets the imaginary scale (its argument keeps the journal's name imaginaryOffset); statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_set_imaginary_scale(TML_AFU_record_ord_s* object, double imaginaryOffset);
+// The imaginary scale into *imaginaryOffset; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_get_imaginary_scale(TML_AFU_record_ord_s* object, double* imaginaryOffset);
+// Sets the damping; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_set_damping(TML_AFU_record_ord_s* object, double damping);
+// The damping into *damping; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_get_damping(TML_AFU_record_ord_s* object, double* damping);
+// Sets the axis label; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_set_axis_label(TML_AFU_record_ord_s* object, const char* axisLabel);
+// A copy of the axis label into *axisLabel; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_get_axis_label(TML_AFU_record_ord_s* object, char** axisLabel);
+// Sets the unit label; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_set_unit_label(TML_AFU_record_ord_s* object, const char* unitLabel);
+// A copy of the unit label into *unitLabel; statuses above.
 TMLUTIL_API int XPA_AFU_ORDINATE_HEADER_INFO_get_unit_label(TML_AFU_record_ord_s* object, char** unitLabel);
 }
 

@@ -4,6 +4,8 @@
 // Every entry point returns 0 or a status (3520001 to 3520004 for a missing
 // argument by its position, 3520011 for a null object, 65 for a machine
 // fault) and never throws.
+// The object is a z part of a record; its only status is 3520011, for a null object. A getter with a
+// null output writes nothing. Values are stored as given.
 #pragma once
 #include "craka/xy_function_enums.h"
 #include "pavo/pavo.h"
@@ -12,16 +14,27 @@
 #include "tmlutil/tml_pa_enums.h"
 
 extern "C" {
+// Ends the object and frees the part; statuses above.
 TMLUTIL_API int XPA_AFU_Z_HEADER_INFO_dispose(TML_AFU_record_z_s* object);
+// Sets the z measure and unit from a unit (0 and 0 for a measure AFU files lack); statuses above.
 TMLUTIL_API int XPA_AFU_Z_HEADER_INFO_set_unit(TML_AFU_record_z_s* object, PA_xy_function_unit unit);
+// The z unit into *unit (the SI unit of the measure when the unit is not one of it); statuses above.
 TMLUTIL_API int XPA_AFU_Z_HEADER_INFO_get_unit(TML_AFU_record_z_s* object, PA_xy_function_unit* unit);
+// Sets the general z value; statuses above.
 TMLUTIL_API int XPA_AFU_Z_HEADER_INFO_set_general_value(TML_AFU_record_z_s* object, double generalValue);
+// The general z value into *generalValue; statuses above.
 TMLUTIL_API int XPA_AFU_Z_HEADER_INFO_get_general_value(TML_AFU_record_z_s* object, double* generalValue);
+// Sets the rpm value; statuses above.
 TMLUTIL_API int XPA_AFU_Z_HEADER_INFO_set_rpm_value(TML_AFU_record_z_s* object, double rpmValue);
+// The rpm value into *rpmValue; statuses above.
 TMLUTIL_API int XPA_AFU_Z_HEADER_INFO_get_rpm_value(TML_AFU_record_z_s* object, double* rpmValue);
+// Sets the time value; statuses above.
 TMLUTIL_API int XPA_AFU_Z_HEADER_INFO_set_time_value(TML_AFU_record_z_s* object, double timeValue);
+// The time value into *timeValue; statuses above.
 TMLUTIL_API int XPA_AFU_Z_HEADER_INFO_get_time_value(TML_AFU_record_z_s* object, double* timeValue);
+// Sets the order value; statuses above.
 TMLUTIL_API int XPA_AFU_Z_HEADER_INFO_set_order_value(TML_AFU_record_z_s* object, double orderValue);
+// The order value into *orderValue; statuses above.
 TMLUTIL_API int XPA_AFU_Z_HEADER_INFO_get_order_value(TML_AFU_record_z_s* object, double* orderValue);
 }
 

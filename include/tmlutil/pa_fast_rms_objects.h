@@ -34,7 +34,9 @@ struct PA_AFU_MATH_fast_rms_output_s {
 };
 
 extern "C" {
+// A new info record (every setting 0) into *out.
 TMLUTIL_API int PAUTL_AFU_MATH_FAST_RMS_INFO__new(PA_AFU_MATH_fast_rms_info_s** out);
+// A new, empty output record into *out.
 TMLUTIL_API int PAUTL_AFU_MATH_FAST_RMS_OUTPUT__new(PA_AFU_MATH_fast_rms_output_s** out);
 // Releases the five arrays of an output record and sets its counts to 0
 // (the record itself stays); a null record is ignored.

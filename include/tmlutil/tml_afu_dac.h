@@ -62,6 +62,7 @@ struct RecordData {
     Velk::Memory::SMVector<float> values;
 };
 
+// The DAC writer of the exchange formats.
 class TMLUTIL_API Writer {
 public:
     // Writes the values unconverted as a DAC file, replacing the file.

@@ -63,45 +63,77 @@ struct TML_plova_data_info_s {
 extern "C" {
 
 // ---- record parts (through the store) ----------------------------------------
+// The initialisers give empty texts, zero numbers, scales of 1, even spacing,
+// real data, linear interpolation and extrapolation and no values; the copies
+// are deep (a copied data-point part gets new arrays; the target's own are
+// not freed first).
+// Initialises a whole store record, every part of it.
 TMLUTIL_API void TML_AFU_init_record_data(TML_AFU_record_data_s* record);
+// Copies a whole store record (its value arrays duplicated).
 TMLUTIL_API void TML_AFU_copy_record_data(const TML_AFU_record_data_s* source, TML_AFU_record_data_s* target);
+// Frees a store record's value arrays; the structure stays with its owner.
 TMLUTIL_API void TML_AFU_free_record_data(TML_AFU_record_data_s* record);
+// Initialises the header part (file name, record name, function type).
 TMLUTIL_API void TML_AFU_init_record_header(TML_AFU_record_header_s* header);
+// Copies the header part.
 TMLUTIL_API void TML_AFU_copy_record_header(const TML_AFU_record_header_s* source, TML_AFU_record_header_s* target);
+// Initialises the unit part (measure and unit of abscissa, ordinate, denominator).
 TMLUTIL_API void TML_AFU_init_unit_type(TML_AFU_unit_type_s* unit);
+// Copies the unit part.
 TMLUTIL_API void TML_AFU_copy_unit_type(const TML_AFU_unit_type_s* source, TML_AFU_unit_type_s* target);
+// Initialises the identification part.
 TMLUTIL_API void TML_AFU_init_record_id_data(TML_AFU_record_id_s* id);
+// Copies the identification part.
 TMLUTIL_API void TML_AFU_copy_record_id_data(const TML_AFU_record_id_s* source, TML_AFU_record_id_s* target);
+// Initialises the abscissa part.
 TMLUTIL_API void TML_AFU_init_record_abs_data(TML_AFU_record_abs_s* abscissa);
+// Copies the abscissa part.
 TMLUTIL_API void TML_AFU_copy_record_abs_data(const TML_AFU_record_abs_s* source, TML_AFU_record_abs_s* target);
+// Initialises the ordinate part.
 TMLUTIL_API void TML_AFU_init_record_ord_data(TML_AFU_record_ord_s* ordinate);
+// Copies the ordinate part.
 TMLUTIL_API void TML_AFU_copy_record_ord_data(const TML_AFU_record_ord_s* source, TML_AFU_record_ord_s* target);
+// Initialises the z part.
 TMLUTIL_API void TML_AFU_init_record_z_data(TML_AFU_record_z_s* z);
+// Copies the z part.
 TMLUTIL_API void TML_AFU_copy_record_z_data(const TML_AFU_record_z_s* source, TML_AFU_record_z_s* target);
+// Initialises the user part (the four user values).
 TMLUTIL_API void TML_AFU_init_record_user_data(TML_AFU_record_user_s* user);
+// Copies the user part.
 TMLUTIL_API void TML_AFU_copy_record_user_data(const TML_AFU_record_user_s* source, TML_AFU_record_user_s* target);
+// Initialises the measure part (words carried into the store header).
 TMLUTIL_API void TML_AFU_init_record_measure_data(TML_AFU_record_measure_s* measure);
+// Copies the measure part.
 TMLUTIL_API void TML_AFU_copy_record_measure_data(const TML_AFU_record_measure_s* source,
                                                   TML_AFU_record_measure_s* target);
-// The copy duplicates the arrays (the target's own arrays are not freed).
+// Initialises the data-point part: count 0, no arrays.
 TMLUTIL_API void TML_AFU_init_record_data_point(TML_AFU_record_data_point_s* points);
+// Copies the data-point part, duplicating the arrays (the target's own
+// arrays are not freed).
 TMLUTIL_API void TML_AFU_copy_record_data_point(const TML_AFU_record_data_point_s* source,
                                                 TML_AFU_record_data_point_s* target);
+// Frees the three arrays of the data-point part; the count becomes 0.
 TMLUTIL_API void TML_AFU_free_record_data_point(TML_AFU_record_data_point_s* points);
+// Initialises the measure groups and units of a record (TML_AFU_get_data_unit).
 TMLUTIL_API void TML_AFU_init_plova_unit(TML_plova_data_unit_s* unit);
 
 // ---- working record and record information ------------------------------------
 // Empty names, function type 0, initialised parts and options, even data
 // start 0, increment 0.01, 1024 points. Null does nothing.
 TMLUTIL_API void TML_init_table_func_data(TML_AFU_table_func_s* record);
+// Start 0, increment 0.01, 1024 points. Null does nothing.
 TMLUTIL_API void TML_AFU_init_even_data(TML_AFU_even_data_s* even);
+// Copies the even spacing; nothing when either is null.
 TMLUTIL_API void TML_AFU_copy_even_data(const TML_AFU_even_data_s* source, TML_AFU_even_data_s* target);
 // Copies everything but the options and the special part (the value arrays
 // are duplicated); nothing when either is null.
 TMLUTIL_API void TML_copy_table_func_data(const TML_AFU_table_func_s* source, TML_AFU_table_func_s* target);
 // Frees the value arrays; the structure stays with its owner.
 TMLUTIL_API void TML_free_table_func_data(TML_AFU_table_func_s* record);
+// No texts, every number 0 but the spacing (1, even), an initialised
+// special part. Null does nothing.
 TMLUTIL_API void TML_AFU_init_record_info(TML_plova_data_info_s* info);
+// Frees the fourteen texts and initialises the information again.
 TMLUTIL_API void TML_AFU_free_record_info(TML_plova_data_info_s* info);
 
 // ---- value functions -------------------------------------------------------------
@@ -110,6 +142,8 @@ TMLUTIL_API bool TML_AFU_data_is_magnitude(int n, const double* values);
 // True when the values never decrease (false for a null array): a test of
 // ascending order, not of uneven spacing.
 TMLUTIL_API bool TML_AFU_data_is_uneven(int n, const double* values);
+// Whether the extrapolation is one of those allowed with the interpolation
+// (TML_AFU_ask_allowed_extrapolations): Linear always, Parabolic with Akima72.
 TMLUTIL_API bool TML_AFU_is_valid_extrapolation(TML_AFU_data_Interpolation_t interpolation,
                                                 TML_AFU_data_Extrapolation_t extrapolation);
 // A new array of n values scale * x + offset (null for n below 1 or null x).

@@ -18,6 +18,7 @@
 TMLUTIL_API bool TML_AFU_format_record_name(Velk::UString* name);
 // 0 when the name is valid (the store's rule), else the store's code.
 TMLUTIL_API int TML_AFU_record_name_is_valid(const Velk::UString& name);
+// The same for a text; 3803501 for null.
 TMLUTIL_API int TML_AFU_record_name_is_valid(const char* name);
 
 // The output file and the record name of a math result: for OtherFile the

@@ -81,6 +81,7 @@ struct RecordData {
     Velk::Memory::SMVector<Velk::Memory::SMVector<float>> values;
 };
 
+// The RPC III writer of the exchange formats.
 class TMLUTIL_API Writer {
 public:
     // Writes the first n channels (n the smaller of the numbers of value

@@ -43,9 +43,11 @@ public:
     // Takes over both vectors (new'd by the caller; either may be null).
     // Vectors that another CsvData owns raise 3802613.
     CsvData(const CsvValues* abscissa, const CsvColumns* ordinate);
+    // Deep copies; the destructor deletes both vectors.
     CsvData(const CsvData& other);
     CsvData& operator=(const CsvData& other);
     ~CsvData();
+    // The abscissa values and the ordinate columns (null when absent).
     const CsvValues* GetAbscissaData() const { return abscissa_; }
     const CsvColumns* GetOrdinateData() const { return ordinate_; }
 
@@ -59,7 +61,9 @@ private:
 // texts the file's comments list.
 class TMLUTIL_API CsvDataHeader {
 public:
+    // An empty name, the nine codes 0 and empty lists.
     CsvDataHeader();
+    // Copies of the name, the codes and the lists.
     CsvDataHeader(const CsvDataHeader& other);
     CsvDataHeader& operator=(const CsvDataHeader& other);
     ~CsvDataHeader();
@@ -73,10 +77,17 @@ public:
     bool operator==(const CsvDataHeader& other) const;
     // Appends ";" and the name.
     void AppendRecordName(Velk::UString name);
+    // The record name (of a block: its records' names joined by ";"), and the
+    // measure-type names (by measure code) and unit names (per measure type,
+    // pairs of name and unit id) that the file's comments list.
     Velk::UString GetRecordName() const { return record_name_; }
     const CsvNames& GetMesaureTypeNames() const { return measure_type_names_; }
     const CsvUnitLists& GetUnitTypeNames() const { return unit_type_names_; }
 
+    // The nine codes: function type, spacing (0 even, 1 uneven, 2 sequence),
+    // data format (0 real, 1 real and imaginary, 2 magnitude and phase), and
+    // the exchange measure and unit codes of the abscissa, the ordinate and
+    // the ordinate's denominator.
     int GetFunctionType() const { return function_type_; }
     int GetSpacing() const { return spacing_; }
     int GetDataFormat() const { return data_format_; }
@@ -105,10 +116,13 @@ private:
 // A header and the values it describes, which the record does not own.
 class TMLUTIL_API CsvRecord : public CsvDataHeader {
 public:
+    // A copy of the header and the values pointer.
     CsvRecord(const CsvDataHeader& header, const CsvData* data);
+    // The header copied, the same values pointer.
     CsvRecord(const CsvRecord& other);
     CsvRecord& operator=(const CsvRecord& other);
     ~CsvRecord();
+    // The header part and the values.
     const CsvDataHeader& GetCsvDataHeader() const { return *this; }
     const CsvData* GetCsvData() const { return data_; }
 
@@ -128,6 +142,8 @@ public:
     // Takes over the values (null entries are skipped); values that a block
     // owns already, or that come twice, raise 3802613 and nothing is taken.
     CsvDataBlock(const CsvDataHeader& header, const CsvDataList& datas);
+    // Deep copies (the copy owns copies of the values); the destructor
+    // deletes the values.
     CsvDataBlock(const CsvDataBlock& other);
     CsvDataBlock& operator=(const CsvDataBlock& other);
     ~CsvDataBlock();
@@ -136,6 +152,8 @@ public:
     bool AddCsvRecordData(const CsvRecord* record);
     // False for a null record; otherwise ";" and the record's name are appended.
     bool AppendRecordName(const CsvRecord* record);
+    // The header part, the values of the records in the order of adding, and
+    // their number.
     const CsvDataHeader& AskCsvDataHeader() const { return *this; }
     const CsvDataList& AskCsvDatas() const { return datas_; }
     int GetNumCsvRecords() const { return static_cast<int>(datas_.size()); }
@@ -158,7 +176,10 @@ using CsvBlockList = std::vector<CsvDataBlock*, Velk::Memory::SMAlloc<CsvDataBlo
 // The blocks of one file, in the order of creation; the holder owns them.
 class TMLUTIL_API CsvDataHolder {
 public:
+    // No blocks.
     CsvDataHolder();
+    // Deep copies (the copy owns copies of the blocks); the destructor deletes
+    // the blocks.
     CsvDataHolder(const CsvDataHolder& other);
     CsvDataHolder& operator=(const CsvDataHolder& other);
     ~CsvDataHolder();
@@ -167,8 +188,10 @@ public:
     // Into the first compatible block, else a new block; false for a null
     // record or values that a block owns already.
     bool AddRecord(const CsvRecord* record);
+    // The number of blocks, and of records in all blocks.
     int AskNumBlocks() const { return static_cast<int>(blocks_.size()); }
     int AskNumRecords() const;
+    // The n-th block; null when n is out of range.
     CsvDataBlock* GetNthBlock(int n) const;
     // A new record (the caller deletes it), counting block after block.
     CsvRecord* GetNthRecord(int n) const;
@@ -183,6 +206,7 @@ class TMLUTIL_API CsvFileExporter {
 public:
     // Keeps the pointers (the holder and the name must outlive the exporter).
     CsvFileExporter(const CsvDataHolder* holder, const char* file, bool write_header);
+    // Removes the partly written file of a write that did not end.
     ~CsvFileExporter();
     CsvFileExporter(const CsvFileExporter&) = delete;
     CsvFileExporter& operator=(const CsvFileExporter&) = delete;
@@ -190,10 +214,15 @@ public:
     // none): 0, or 3802606 no or an invalid file name, 3802613 no holder or
     // a block whose values do not fit it, 3802607 the file did not open,
     // 3802612 a write or the close failed. The file is written beside the
-    // target first and takes its place only when it is whole.
+    // target first and takes its place only when it is whole. In the record,
+    // measure-type and unit names it writes, each control byte (0x00 to 0x1F,
+    // 0x7F) is written as "_", so that every name stays on its line.
     int Write();
 
 protected:
+    // The steps of Write: open the file beside the target, the banner and
+    // version line, per block its attribute lines (with the write-header flag)
+    // and its rows.
     int CreateFile();
     void WriteVersion();
     int WriteDataBlock(const CsvDataBlock& block);
@@ -214,6 +243,7 @@ private:
 // Reads nothing: every operation gives 0 or null.
 class TMLUTIL_API CsvFileReader {
 public:
+    // Keeps the file name pointer.
     explicit CsvFileReader(const char* file);
     ~CsvFileReader();
     CsvFileReader& operator=(const CsvFileReader& other);
@@ -234,6 +264,7 @@ class AfuRecord;
 // Imports nothing: CreateAfuRecord gives null.
 class TMLUTIL_API CsvRecordImportor {
 public:
+    // Keeps the holder pointer.
     explicit CsvRecordImportor(const CsvDataHolder* holder);
     ~CsvRecordImportor();
     CsvRecordImportor& operator=(const CsvRecordImportor& other);
@@ -251,6 +282,7 @@ public:
     virtual const CsvDataHeader* AskCsvDataHeader(const char* record_name) const = 0;  // slot 1
     virtual const CsvData* AskCsvData() const = 0;                                    // slot 2
 
+    // Allocation through the system allocator.
     static void* operator new(std::size_t size);
     static void* operator new(std::size_t size, int);
     static void* operator new(std::size_t, void* place) noexcept { return place; }

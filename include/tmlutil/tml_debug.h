@@ -5,6 +5,8 @@
 
 namespace Velk::TmlUtil {
 
+// The library's debug switches (host debug flags, or environment variables
+// of the same names) and its debug lines to the error log.
 class TMLUTIL_API Debug {
 public:
     // Registers the debug token TMLUTIL_DebugReadOp2Dataset (at load).
@@ -20,9 +22,13 @@ public:
     static bool IsVariableEnabled(const char* name);
 
     // Lines to the error log, written whenever called. A message is cut to 4095 bytes.
+    // A printf-formatted line.
     static void Print(const char* format, ...) TMLUTIL_PRINTF_FORMAT(1, 2);
+    // A printf-formatted line with the source file and line it comes from.
     static void Print(const char* file, int line, const char* format, ...) TMLUTIL_PRINTF_FORMAT(3, 4);
+    // A text as it is.
     static void Print(const Velk::UString& text);
+    // A text with the source file and line it comes from.
     static void Print(const char* file, int line, const Velk::UString& text);
 };
 

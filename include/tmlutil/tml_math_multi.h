@@ -37,7 +37,8 @@ TMLUTIL_API int TML_MATH_MULTI_operate_records(int operation, const char* file1,
 // SumComplex 6. Values are converted into record 0's units; the result has
 // record 0's abscissas, is named "min_value", "max_value", "min_amp",
 // "max_amp", "mean_amp", "sum_amp" or "sum_complex" (made unique by the
-// store) and is always announced with the load-file notification. Codes:
+// store; an output file that does not exist yet is created, the name as it
+// is) and is always announced with the load-file notification. Codes:
 // 3802501 null arrays or OtherFile without a file; 3802875 an output type
 // above 2; 3802874 an option outside 0 to 6; 3802881 fewer than 2 records;
 // 3802852, 3802851, 3802853 as above; store statuses.

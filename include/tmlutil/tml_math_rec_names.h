@@ -13,6 +13,7 @@
 
 namespace Velk::CaeUtils::Tml {
 
+// The registry's operations; it is process-wide, without a lock.
 class TMLUTIL_API MathOperRecNameUtils {
 public:
     using NameVector = std::vector<char*, Velk::Memory::SMAlloc<char*>>;

@@ -1,11 +1,16 @@
 // Element-wise single-record math operations and their exported kernels.
 //
 // Every operation reads one record of an AFU file, changes each point on its
-// own and writes the result (tml_math_record_io.h): the last five arguments
-// are the source AFU file, the 1-based record index, the output type
-// (PA_AFU_MATH_OPERATION_output_type: Append 0, Overwrite 1, OtherFile 2), the
-// other file (needed with OtherFile only) and the load flag; an operation's
-// own arguments come first. They return 0 or a status:
+// own and writes the result: the last five arguments are the source AFU
+// file, the 1-based record index, the output type
+// (PA_AFU_MATH_OPERATION_output_type: Append 0 adds the result to the source
+// file, Overwrite 1 replaces the source record, OtherFile 2 adds it to the
+// other file, created when missing), the other file (needed with OtherFile
+// only) and the load flag; an operation's own arguments come first. A result
+// added takes the source record's name, made unique in the output file: with
+// the load flag by the store (and the host is told to reload the output
+// file), without it against the result-name registry (tml_math_rec_names.h).
+// They return 0 or a status:
 //   3802501  null source file, index below 1, or OtherFile without a file;
 //   3802875  an output type above 2 (negative values too);
 //   3803531  with the load flag, an existing output file that may not be
@@ -90,19 +95,27 @@ TMLUTIL_API int TML_MATH_SINGLE_square_root_record(const char* afu_file, int ind
 // 3802887 a record not over frequency (the frequency operations), 3802866
 // fewer than 2 points, 3802886 an even increment of zero or an uneven record
 // without two distinct abscissas (time derivatives).
+// Differentiates over frequency or over time, as the abscissa measure says.
 TMLUTIL_API int TML_MATH_SINGLE_diff_record(const char* afu_file, int index, int output_type,
                                             const char* output_file, bool load_flag, bool dodoubledifferentiation);
+// Integrates over frequency or over time, as the abscissa measure says (the
+// correction type counts over time only).
 TMLUTIL_API int TML_MATH_SINGLE_integrate_record(bool gUnitInchFormat, const char* afu_file, int index,
                                                  int output_type, const char* output_file, int correctiontype,
                                                  bool load_flag, bool dodoubleintegration);
+// Differentiates a record over frequency.
 TMLUTIL_API int TML_MATH_SINGLE_freq_diff_record(const char* afu_file, int index, int output_type,
                                                  const char* output_file, bool load_flag, bool two_passes);
+// Integrates a record over frequency.
 TMLUTIL_API int TML_MATH_SINGLE_freq_integrate_record(bool gUnitInchFormat, const char* afu_file, int index,
                                                       int output_type, const char* output_file, bool load_flag,
                                                       bool two_passes);
-// Over the abscissa as it is, whatever its measure.
+// Differentiates over the abscissa as it is, whatever its measure (by
+// differences, as over time).
 TMLUTIL_API int TML_MATH_SINGLE_independ_diff_record(const char* afu_file, int index, int output_type,
                                                      const char* output_file, bool load_flag, bool two_passes);
+// Integrates over the abscissa as it is, whatever its measure (by trapezoids,
+// as over time).
 TMLUTIL_API int TML_MATH_SINGLE_independ_integrate_record(bool gUnitInchFormat, const char* afu_file, int index,
                                                           int output_type, const char* output_file,
                                                           int correctiontype, bool load_flag, bool two_passes);

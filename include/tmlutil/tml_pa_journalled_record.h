@@ -13,8 +13,13 @@
 #include "craka/xy_function_enums.h"
 
 extern "C" {
+// Creates the record as CreateRecord of the record manager class would,
+// journalled; *create_time (when given) gets the new record's time stamp.
 TMLUTIL_API int PAUTL_AFU_MANAGER_create_record(int macro_type, int data_type, TML_AFU_table_func_s* record,
                                                 char** create_time);
+// Replaces record `index` of the record's file as EditRecord of the record
+// manager class would, journalled; *edit_time (when given) gets the
+// modification time.
 TMLUTIL_API int PAUTL_AFU_MANAGER_edit_record(int macro_type, int data_type, int index, TML_AFU_table_func_s* record,
                                               char** edit_time);
 

@@ -15,9 +15,10 @@ TMLUTIL_API void PAUTL_AFU_DATA_convert_from_pa_unit(PA_xy_function_unit unit, i
 // the measure (with a note in the error log when the unit is not 0). Without
 // the data manager, Unknown. A null output is skipped.
 TMLUTIL_API void PAUTL_AFU_DATA_convert_to_pa_unit(int measure, int unit, PA_xy_function_unit* out);
-// A new text (SM_free) of the data manager: the unit's text, or the text of
-// the unit's measure (as PAUTL_AFU_DATA_convert_from_pa_unit gives it). Null
-// without the data manager; a null output is skipped.
+// A new text (SM_free) of the data manager: the unit's text. Null without
+// the data manager; a null output is skipped.
 TMLUTIL_API void PAUTL_AFU_DATA_ask_pa_unit_text(PA_xy_function_unit unit, char** text);
+// As PAUTL_AFU_DATA_ask_pa_unit_text, the text of the unit's measure (as
+// PAUTL_AFU_DATA_convert_from_pa_unit gives it).
 TMLUTIL_API void PAUTL_AFU_DATA_ask_pa_unit_type_text(PA_xy_function_unit unit, char** text);
 }

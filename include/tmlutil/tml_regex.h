@@ -9,6 +9,7 @@
 
 namespace Velk::CaeUtils::Tml {
 
+// Matching, searching and replacing with a pattern given as text.
 class TMLUTIL_API Regex {
 public:
     using String = Velk::Memory::SMString;
@@ -31,8 +32,12 @@ public:
     static String ReplaceAll(const String& text, const String& pattern, const String& replacement,
                              ConstantsType type);
     // Every match, each search starting on the rest of the text as a text of its own.
+    // True when there is one.
     static bool Search(const String& text, const String& pattern, StringVector& out, ConstantsType type);
+    // The first match: its groups, the text before and the text after it.
+    // True when there is one.
     static bool SearchFirst(const String& text, const String& pattern, MatchResult& result, ConstantsType type);
+    // The groups of the first match only. True when there is one.
     static bool SearchFirst(const String& text, const String& pattern, StringVector& out, ConstantsType type);
 };
 

@@ -91,7 +91,9 @@ struct WaterfallParsingData {
     Velk::Memory::SMString label;
 };
 
-// "engine order|order" and "rpm" in a subtitle; the structure is left as it
-// is when the subtitle names neither.
+// The order of an order cut: "engine order" or "order" and its value in a
+// subtitle; the structure is left as it is when the subtitle names neither.
 TMLUTIL_API void TML_SORT2_ParseOrderCutValue(const char* subtitle, WaterfallParsingData* data);
+// The rotation speed of a tracking curve: "rpm" and its value in a subtitle;
+// the structure is left as it is when the subtitle does not name it.
 TMLUTIL_API void TML_SORT2_ParseTrackingValue(const char* subtitle, WaterfallParsingData* data);

@@ -45,10 +45,12 @@ extern "C" {
 // The spectrum is a record of function type 24 (damping in percent in item
 // 1009, the lowest frequency in item 1001): evenly spaced values of increment
 // df on the linear axis, (frequency, value) pairs on the others. With
-// `*no_store` non-zero it is computed and not stored. Otherwise it is stored
-// (Append 0, Overwrite 1 over record `*index`, OtherFile 2 into
-// `output_file`; a larger value appends) under `result_name`, or the source
-// record's name when that is empty. Arguments 2, 3 and 13 are not read.
+// `*no_store` non-zero it is computed and not stored. Otherwise it is stored:
+// Append 0 (and any value above 2) adds it to the source file and Overwrite 1
+// replaces record `*index`, both under the source record's name; OtherFile 2
+// adds it to `output_file` under `result_name`, or the source record's name
+// when that is empty. An added record's name is made unique in its file.
+// Arguments 2, 3 and 13 are not read.
 TMLUTIL_API void duft2rsp(const char* source_file, int* unused_2, int* unused_3, int* index, float* damping,
                           int* axis_type, float* fmin, float* fmax, float* df, int* points_per_decade,
                           int* response_type, bool end_zeros, int* unused_13, int* no_store, const char* output_file,

@@ -6,9 +6,11 @@
 
 namespace Velk::TmlUtil {
 
-// A code outside a table gives the table's row 0 ("General", "UnEven",
-// "Real Only", "Unknown"). The Chars forms point into tables that stay valid
-// while the library is loaded.
+// Each text comes in four forms: English as a pointer and as a string, and
+// localised (in the host's language) as a pointer and as a string. A code
+// outside a table gives the table's row 0 ("General", "UnEven", "Real Only",
+// "Unknown"). The Chars forms point into tables that stay valid while the
+// library is loaded.
 class TMLUTIL_API TypeStringConstructor {
 public:
     // Function types 0 to 41.

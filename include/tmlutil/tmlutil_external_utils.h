@@ -30,6 +30,7 @@ TMLUTIL_API char* TMLUTIL_strip_spaces(const char* text);
 
 namespace Velk::TmlUtil {
 
+// Listing the files of a directory and comparing file names.
 class TMLUTIL_API FileHandler {
 public:
     using StringVector = std::vector<Velk::Memory::SMString, Velk::Memory::SMAlloc<Velk::Memory::SMString>>;
@@ -38,6 +39,8 @@ public:
     static void AskAllFilesOfDirectoryByType(const char* directory, const char* type_filter, StringVector& files);
     // Case-insensitive comparison of two file names.
     static int CompareFileNames(const char* a, const char* b);
+    // Whether file names are taken as case-sensitive: false, as the
+    // comparison above takes them.
     static bool IsFileNameCaseSensitive();
 };
 

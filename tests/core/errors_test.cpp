@@ -52,6 +52,16 @@ TEST(ErrorModules, TextsAsGiven) {
         {3802763, "RPCIII file only supports Even spacing, Real only, Time history data, same X data after unit "
                   "conversion."},
         {3803108, "Zero records found for the opted selections."},
+        // The math operations' codes as the operations report them, and the
+        // failed load of the result reader's kit.
+        {3802860, "Moving average number must be positive."},
+        {3802884, "Zero Y value was found for the specified operation."},
+        {3802900, "Abscissa measure type must be Frequency or Time for the specified operation."},
+        {3802887, "Abscissa measure type must be Frequency for the specified operation."},
+        {3802866, "Not enough data points for specified operation."},
+        {3802886, "All X values must be unique for the specified operation."},
+        {3802901, "Invalid FFT Averaging Method."},
+        {3802504, "Failed to load VKI."},
     };
     for (const Case& c : cases) {
         ASSERT_NE(ERROR_decode(c.code), nullptr) << c.code;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -367,6 +368,43 @@ TEST(CsvExport, EmptyHolderAndBlocksWithoutHeader) {
     EXPECT_EQ(rows[28], "1.0000000000000000e+00,3.0000000000000000e+00,");
     EXPECT_EQ(rows[29], "2.0000000000000000e+00,4.0000000000000000e+00,");
     EXPECT_EQ(rows[30], "");
+}
+
+// Names holding line feeds, carriage returns and other control bytes (as a
+// hostile AFU file may give them) stay on their own lines: each such byte is
+// written as "_", every other byte (UTF-8 included) as it is.
+TEST(CsvExport, ControlBytesOfNamesCannotStartLines) {
+    testsupport::TempDir dir("csvblocks");
+    const std::string file = dir / "hostile.csv";
+    TML_plova_header_s h;
+    TML_AFU_InitializePlovaHeader(&h);
+    h.function_type = 1;
+    h.abscissa_unit = 11;
+    const CsvNames measures = {Velk::UString(std::string("Gen\0ral", 7)), Velk::UString("Ti\nme\x7f")};
+    CsvUnitLists units(measures.size());
+    units[1] = {{Velk::UString("s\r\n%Spacing%  2"), 11}};
+    CsvRecord a(CsvDataHeader(&h, "a\nb\r\x01\x1f\t\xc3\xa9", measures, units), new_data(values({1}), {values({2})}));
+    CsvRecord b(CsvDataHeader(&h, "x\n%Function Type%  99", measures, units), new_data(values({1}), {values({3})}));
+    CsvDataHolder holder;
+    ASSERT_TRUE(holder.AddRecord(&a));
+    ASSERT_TRUE(holder.AddRecord(&b));
+    ASSERT_EQ(holder.AskNumBlocks(), 1);
+    CsvFileExporter exporter(&holder, file.c_str(), true);
+    ASSERT_EQ(exporter.Write(), 0);
+
+    const std::vector<std::string> lines = file_lines(file);
+    const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("%Record Name%    a_b____\xc3\xa9;x_%Function Type%  99; "));
+    const std::string type = std::to_string(holder.GetNthBlock(0)->AskCsvDataHeader().GetAbscissaType());
+    EXPECT_TRUE(has("%Abscissa Type%  " + type + "      !0-Gen_ral,  1-Ti_me_"));
+    EXPECT_TRUE(has("%Abscissa Unit%  11     !Gen_ral:  "));
+    EXPECT_TRUE(has("                        !Ti_me_:  11-s__%Spacing%  2"));
+    // The line count of a well-formed block, and no attribute line twice.
+    EXPECT_EQ(lines.size(), 28u + 35u + 2u);
+    for (const char* key : {"%Function Type%", "%Spacing%"})
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(key, 0) == 0; }),
+                  1)
+            << key;
 }
 
 TEST(CsvExport, StatusesAndAnOldFileKeptOnFailure) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "exchange_test_support.h"
 #include "formats/dac_rpc_test_support.h"
@@ -666,4 +668,98 @@ TEST(Import, AnExceptionOfTheNavigatorBecomesItsCode) {
     EXPECT_EQ(TML_AFU_MANAGER_import_afu_from_csv((dir / "in.csv").c_str(), afu.c_str()), KESTRA_ERR_STD_EXCEPTION);
     EXPECT_FALSE(std::filesystem::exists(afu));
     EXPECT_TRUE(listener.Files().empty());
+}
+
+// ---- several writers -----------------------------------------------------------------
+
+TEST(Import, ImportsFromSeveralProcessesIntoOneFileStoreEveryNameOnce) {
+    constexpr int kProcesses = 4;
+    constexpr int kRounds = 50;
+    testsupport::TempDir dir("import");
+    const std::string afu = dir / "shared.afu";
+    const std::string csv = dir / "in.csv";
+    const std::string mat = dir / "in.mat";
+    const std::string rpc = dir / "in.rsp";
+    const std::string dac = TestData("dac/le_form0.dac");
+    Csv two = TimeCsv(4);
+    two.columns = {"X_Value", "A", "B"};
+    for (auto& row : two.rows) row.push_back(2 * row[1]);
+    two.Write(csv);
+    WriteMat(mat, 0, {0, 1, 2}, {{5, 6, 7}});
+    WriteRpc(rpc, 1, 16, "");
+    ASSERT_EQ(TML_AFU_CreateEmptyAfu(afu.c_str()), 0);
+
+    // Each process imports every source once a round; the failures it met
+    // are its exit status.
+    const auto failures = managertest::RunInProcesses(kProcesses, [&](int) {
+        int failed = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            failed += TML_AFU_MANAGER_import_afu_from_csv(csv.c_str(), afu.c_str()) != 0;
+            failed += TML_AFU_MANAGER_import_afu_from_mat(mat.c_str(), afu.c_str()) != 0;
+            failed += TML_AFU_MANAGER_import_afu_from_dac(dac.c_str(), afu.c_str()) != 0;
+            failed += TML_AFU_MANAGER_import_afu_from_rpc(rpc.c_str(), afu.c_str()) != 0;
+        }
+        return failed;
+    });
+    for (int p = 0; p < kProcesses; ++p) EXPECT_EQ(failures[static_cast<std::size_t>(p)], 0) << "process " << p;
+
+    // Whatever the order of the writes, each name is the rule's next one
+    // when it is chosen: the names of one stem are the stem and the numbers
+    // 1 to imports - 1 after it, and an RPC III record is named after its
+    // own index.
+    const int imports = kProcesses * kRounds;
+    std::multiset<std::string> names, expected;
+    for (const char* stem : {"curve_A", "curve_B", "import_mat", "import_dac"}) {
+        expected.insert(stem);
+        for (int k = 1; k < imports; ++k) expected.insert(stem + std::to_string(k));
+    }
+    for (int index : Indexes(afu)) {
+        const std::string name = Name(afu, index);
+        names.insert(name);
+        if (name.rfind("Rpc_", 0) == 0) expected.insert("Rpc_" + std::to_string(index) + "_(,)");
+    }
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(5 * imports));
+    std::vector<std::string> repeated;
+    for (auto it = names.begin(); it != names.end(); it = names.upper_bound(*it))
+        if (names.count(*it) > 1) repeated.push_back(*it);
+    EXPECT_EQ(repeated, std::vector<std::string> {});
+    EXPECT_TRUE(names == expected);
+}
+
+TEST(Import, ImportsBesideOtherWritersOfTheFileStoreEveryNameOnce) {
+    constexpr int kProcesses = 4;
+    constexpr int kRounds = 20;
+    testsupport::TempDir dir("import");
+    const std::string afu = dir / "mixed.afu";
+    const std::string csv = dir / "in.csv";
+    const std::string rpc = dir / "in.rsp";
+    TimeCsv(4).Write(csv);
+    WriteRpc(rpc, 2, 16, "X");
+    managertest::AddNamed(afu, {"curve"});
+    // Besides its imports each process appends, copies, renames and deletes
+    // records that the others touch too; a rename to a name another process
+    // took first and a write to a record another deleted are refused.
+    const auto failures = managertest::RunInProcesses(kProcesses, [&](int p) {
+        int failed = 0;
+        auto count = [&](int status) {
+            failed += status != 0 && status != TML_PLOVA_NameExists && status != TML_PLOVA_RecordNotFound;
+        };
+        for (int round = 0; round < kRounds; ++round) {
+            count(TML_AFU_MANAGER_import_afu_from_csv(csv.c_str(), afu.c_str()));
+            count(TML_AFU_MANAGER_import_afu_from_rpc(rpc.c_str(), afu.c_str()));
+            count(TML_AFU_CopyRecord(afu.c_str(), 1, -1, afu.c_str(), -1));
+            TML_AFU_record_data_s d = managertest::PlainRecord("curve");
+            count(TML_AFU_MANAGER_create_records(afu.c_str(), true, false, 1, &d));
+            int highest = 0;
+            count(TML_AFU_GetHighestIndexOfAllRecords(afu.c_str(), -1, &highest));
+            count(TML_AFU_RenameRecord(afu.c_str(), -1, ("renamed" + std::to_string(round)).c_str(), highest));
+            if (round % 3 == p % 3) count(TML_AFU_DeleteRecord(afu.c_str(), highest - 1, -1));
+        }
+        return failed;
+    });
+    for (int p = 0; p < kProcesses; ++p) EXPECT_EQ(failures[static_cast<std::size_t>(p)], 0) << "process " << p;
+    std::map<std::string, int> names;
+    for (int index : Indexes(afu)) ++names[Name(afu, index)];
+    EXPECT_GT(names.size(), static_cast<std::size_t>(kProcesses * kRounds));
+    for (const auto& [name, times] : names) EXPECT_EQ(times, 1) << name;
 }

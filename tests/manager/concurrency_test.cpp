@@ -1,6 +1,8 @@
 // Several processes writing one AFU file at once: appends under one name
-// through create records all succeed with distinct names and indexes, and a
-// writer that meets another's write transaction waits for it.
+// through create records all succeed with distinct names and indexes, record
+// creation under names that other writers ask for at the same time writes
+// each name once, and a writer that meets another's write transaction waits
+// for it.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <thread>
 
 #include "manager_test_util.h"
+#include "tmlutil/tml_afu_record_creation.h"
 
 using namespace managertest;
 
@@ -17,25 +20,6 @@ namespace {
 constexpr int kProcesses = 4;
 constexpr int kAppends = 50;
 
-// Runs `body` in `n` child processes; each child's exit status is the number
-// of its failures (or 255 when it could not run).
-template <class Body>
-std::vector<int> RunInProcesses(int n, Body body) {
-    std::vector<pid_t> children;
-    for (int p = 0; p < n; ++p) {
-        const pid_t pid = ::fork();
-        if (pid == 0) ::_exit(std::min(body(p), 254));
-        children.push_back(pid);
-    }
-    std::vector<int> failures;
-    for (pid_t pid : children) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        failures.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 255);
-    }
-    return failures;
-}
-
 TEST(ManagerConcurrency, AppendsFromSeveralProcessesGetDistinctNames) {
     TempDir dir;
     const std::string f = dir / "shared.afu";
@@ -43,12 +27,7 @@ TEST(ManagerConcurrency, AppendsFromSeveralProcessesGetDistinctNames) {
     const auto failures = RunInProcesses(kProcesses, [&](int) {
         int failed = 0;
         for (int i = 0; i < kAppends; ++i) {
-            TML_AFU_record_data_s d;
-            TML_AFU_InitializeRecordData(&d);
-            std::strcpy(d.header.record_name, "acc");
-            d.header.function_type = 1;
-            float x[] = {0, 1, 2}, y[] = {1, 2, 3};
-            d.data_points = {3, x, y, nullptr};
+            TML_AFU_record_data_s d = PlainRecord("acc");
             if (TML_AFU_MANAGER_create_records(f.c_str(), true, false, 1, &d) != 0) ++failed;
         }
         return failed;
@@ -64,6 +43,29 @@ TEST(ManagerConcurrency, AppendsFromSeveralProcessesGetDistinctNames) {
     EXPECT_EQ(names.size(), indexes.size());
     EXPECT_TRUE(names.count("acc"));
     EXPECT_TRUE(names.count("acc" + std::to_string(kProcesses * kAppends - 1)));
+}
+
+TEST(ManagerConcurrency, RecordCreationUnderOneNameFromSeveralProcessesWritesItOnce) {
+    TempDir dir;
+    const std::string f = dir / "created.afu";
+    ASSERT_EQ(TML_AFU_CreateEmptyAfu(f.c_str()), 0);
+    // Every process asks for the same names in the same order; each name is
+    // written by one of them, and the others are refused.
+    const auto failures = RunInProcesses(kProcesses, [&](int) {
+        int failed = 0;
+        for (int i = 0; i < kAppends; ++i) {
+            TML_AFU_record_data_s d = PlainRecord("n" + std::to_string(i));
+            TML_AFU_record_data_s* one = &d;
+            const int status = TML_AFU_create_record(f.c_str(), -1, 1, &one);
+            if (status != 0 && status != TML_PLOVA_NameExists) ++failed;
+        }
+        return failed;
+    });
+    for (int p = 0; p < kProcesses; ++p) EXPECT_EQ(failures[static_cast<std::size_t>(p)], 0) << "process " << p;
+    std::multiset<std::string> names, expected;
+    for (int index : Indexes(f)) names.insert(Name(f, index));
+    for (int i = 0; i < kAppends; ++i) expected.insert("n" + std::to_string(i));
+    EXPECT_TRUE(names == expected) << names.size() << " records";
 }
 
 TEST(ManagerConcurrency, AWriterWaitsForAnotherWritersTransaction) {

@@ -2,7 +2,10 @@
 // listener on the load-file notification, and records with every field set.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +130,37 @@ inline void AddNamed(const std::string& file, const std::vector<std::string>& na
         float x[] = {0, 1}, y[] = {3, 4};
         ASSERT_EQ(TML_AFU_CreateAfuAndAddRecord(file.c_str(), &h, x, y, 2, 0, 0), 0) << n;
     }
+}
+
+// A real record of three points under `name`; its values are shared by
+// every such record (it owns no arrays).
+inline TML_AFU_record_data_s PlainRecord(const std::string& name) {
+    static float x[] = {0, 1, 2}, y[] = {1, 2, 3};
+    TML_AFU_record_data_s d;
+    TML_AFU_InitializeRecordData(&d);
+    std::strncpy(d.header.record_name, name.c_str(), sizeof d.header.record_name - 1);
+    d.header.function_type = 1;
+    d.data_points = {3, x, y, nullptr};
+    return d;
+}
+
+// Runs `body` in `n` child processes; each child's exit status is the number
+// of its failures (or 255 when it could not run).
+template <class Body>
+std::vector<int> RunInProcesses(int n, Body body) {
+    std::vector<pid_t> children;
+    for (int p = 0; p < n; ++p) {
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(std::min(body(p), 254));
+        children.push_back(pid);
+    }
+    std::vector<int> failures;
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        failures.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 255);
+    }
+    return failures;
 }
 
 }  // namespace managertest

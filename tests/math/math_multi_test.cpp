@@ -36,6 +36,12 @@ Source Real(std::vector<float> values) {
     return s;
 }
 
+Source Named(std::string name, std::vector<float> values) {
+    Source s = Real(std::move(values));
+    s.name = std::move(name);
+    return s;
+}
+
 Source Complex(std::vector<float> re, std::vector<float> im) {
     Source s = Real(std::move(re));
     s.data_format = 1;
@@ -285,9 +291,7 @@ TEST_F(MathRecords, MultiNamesAndNotifications) {
     TempDir dir;
     const std::string f = dir / "m.afu";
     const std::string other = dir / "other.afu";
-    Source first = Real({1, 2});
-    first.name = "lhs";
-    const int a = Write(f, first);
+    const int a = Write(f, Named("lhs", {1, 2}));
     const int b = Write(f, Real({3, 4}));
     {
         LoadListener listener;
@@ -363,6 +367,42 @@ TEST_F(MathRecords, OverallMagnitudesAndMixedRecords) {
     EXPECT_EQ(r.format, 1);
     EXPECT_EQ(r.h.data_type, 5);
     EXPECT_EQ(r.y, (std::vector<float>{0, 1.5f, 1, 0}));
+}
+
+// Each output type of the overall operation: into another file that does not
+// exist yet (created, the result its only record), into that file again (the
+// store makes the name unique), appended to the source file and over the
+// first source record. Every write announces its file once.
+TEST_F(MathRecords, OverallIntoEachOutputType) {
+    TempDir dir;
+    const std::string f = dir / "o.afu";
+    const std::string other = dir / "new.afu";
+    const int a = Write(f, Named("first", {1, 4})), b = Write(f, Real({3, 2}));
+    const char* files[] = {f.c_str(), f.c_str()};
+    int ab[] = {a, b};
+    LoadListener listener;
+    ASSERT_FALSE(fs::exists(other));
+    ASSERT_EQ(TML_MATH_OVERALL_operate_records(1, 2, files, ab, 2, other.c_str()), 0);
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_EQ(Indexes(other), (std::vector<int>{1}));
+    EXPECT_EQ(Read(other, 1).Name(), "max_value");
+    EXPECT_EQ(Read(other, 1).y, (std::vector<float>{3, 4}));
+    EXPECT_EQ(listener.files, (std::vector<std::string>{other}));
+
+    ASSERT_EQ(TML_MATH_OVERALL_operate_records(1, 2, files, ab, 2, other.c_str()), 0);
+    EXPECT_EQ(Indexes(other), (std::vector<int>{1, 2}));
+    EXPECT_NE(Read(other, 2).Name(), "max_value");
+
+    listener.files.clear();
+    ASSERT_EQ(TML_MATH_OVERALL_operate_records(0, 2, files, ab, 0, nullptr), 0);
+    EXPECT_EQ(Indexes(f), (std::vector<int>{a, b, b + 1}));
+    EXPECT_EQ(Read(f, b + 1).Name(), "min_value");
+    EXPECT_EQ(Read(f, b + 1).y, (std::vector<float>{1, 2}));
+    ASSERT_EQ(TML_MATH_OVERALL_operate_records(0, 2, files, ab, 1, nullptr), 0);
+    EXPECT_EQ(Indexes(f), (std::vector<int>{a, b, b + 1}));
+    EXPECT_EQ(Read(f, a).Name(), "first");
+    EXPECT_EQ(Read(f, a).y, (std::vector<float>{1, 2}));
+    EXPECT_EQ(listener.files, (std::vector<std::string>{f, f}));
 }
 
 TEST_F(MathRecords, MultiAndOverallRefusals) {

@@ -2,6 +2,7 @@
 // information, through models built by hand behind the results kit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -471,6 +472,146 @@ TEST(Sort2Curves, ReadKinds) {
     int n;
     char name[] = "HIST.V";
     EXPECT_EQ(TML_SORT2_read_data(nullptr, t.loader, t.vis, name, 0, 0, 0, 101, 0, 0, 0, &x, &y, &n), 1);
+}
+
+// Reads one offered curve of a record and gives its first-step value (NaN
+// when the read refuses it).
+float FirstValue(const Tables& t, int r, int e, int point, int component) {
+    float* x = nullptr;
+    float* y = nullptr;
+    int n = 0;
+    int status = TML_SORT2_read_data(t.fun, t.loader, t.vis, t.dataset_names[r], 0, t.positions[r][e],
+                                     std::abs(t.structure_codes[r]), t.entity_ids[r][e], t.entity_shapes[r][e],
+                                     point, component, &x, &y, &n);
+    float v = status == 0 && n > 0 ? y[0] : std::nanf("");
+    SM_free(x);
+    SM_free(y);
+    return v;
+}
+
+TEST(Sort2Curves, PliesReadTheirLayers) {
+    // A shell (shape 2) and a point-like element (shape 1) on material axes,
+    // two plies in every layout; layer n holds 1000 n + 10 e + slot for the
+    // entity e, and so does the layer of each ply id (201 and up), where the
+    // shell's values of a ply record are read.
+    struct Row {
+        char group;        // 'E' point-like element, 'C' shell (and the point-like one in layouts 0, 1, 3, 5, 6)
+        const char* position;
+        int a, b;          // layer a k + b for ply k
+        bool literal_ply;  // the ply id is k + 1 rather than the layer's entry
+    };
+    struct Layout {
+        int code;
+        std::vector<Row> rows;
+    } layouts[] = {
+        {0, {{'C', "MID", 1, 1, false}}},
+        {1, {{'C', "MID", 1, 1, false}}},
+        {2, {{'E', "BOTTOM", 2, 1, false}, {'E', "TOP", 2, 2, false}, {'C', "MID", 1, 1, true}}},
+        {3, {{'E', "BOTTOM", 3, 1, false}, {'C', "MID", 3, 2, false}, {'E', "TOP", 3, 3, false}}},
+        {4, {}},
+        {5, {{'E', "BOTTOM", 2, 1, false}, {'C', "MID", 2, 2, false}}},
+        {6, {{'C', "MID", 2, 1, false}, {'E', "TOP", 2, 2, false}}},
+        {7, {{'E', "BOTTOM", 1, 1, false}, {'C', "MID", 1, 1, false}}},
+        {8, {{'E', "TOP", 1, 1, false}, {'C', "MID", 1, 1, false}}},
+    };
+    for (const Layout& L : layouts) {
+        SCOPED_TRACE("layout " + std::to_string(L.code));
+        int count = 2 * std::max(L.code, 1);
+        Model m = WithIds(0, {{11, kShapeShell, 0, {}}, {12, kShapePoint, 0, {}}});
+        Dataset sections;
+        sections.name = "SECTION.S";
+        sections.SetInts({(L.code << 24) | count, (L.code << 24) | count}, 2, 1);
+        Dataset layers;
+        layers.name = "LAYERS.S";
+        std::vector<int> ids;
+        for (int j = 1; j <= count; ++j) ids.push_back((7 << 24) | (200 + j));  // high bits are not the id
+        layers.SetInts(ids, 1, count);
+        m.Add(std::move(sections));
+        m.Add(std::move(layers));
+        Dataset& d = AddResult(m, "HIST.S", kEntityElement, kResultStress, kDataTensor, 6, {1, 2}, 1);
+        d.qualifiers = {58};
+        d.SetText("Link.Section", "SECTION.S");
+        d.SetText("Link.Layers", "LAYERS.S");
+        std::vector<int> keys;
+        for (int j = 1; j <= count; ++j) keys.push_back(j), keys.push_back(200 + j);
+        for (int key : keys) {
+            std::vector<float>& v = d.layers[key];
+            v.resize(12);
+            for (int e = 0; e < 2; ++e)
+                for (int slot = 0; slot < 6; ++slot) v[6 * e + slot] = 1000.0f * key + 10.0f * e + slot;
+        }
+        terna::testing::RegisterFile("plies.op2", m);
+        Tables t("plies.op2");
+        bool point_in_c = L.code == 0 || L.code == 1 || L.code == 3 || L.code == 5 || L.code == 6;
+        int r = 0;
+        for (int k = 0; k < 2; ++k)
+            for (const Row& row : L.rows) {
+                int layer = row.a * k + row.b;
+                int ply = row.literal_ply ? k + 1 : 200 + layer;
+                ASSERT_LT(r, t.count);
+                EXPECT_EQ(std::string(t.record_names[r]), "Stress Ply " + std::to_string(ply) + "-" + row.position);
+                std::vector<int> entities;  // kit index - 1
+                if (row.group == 'C') entities.push_back(0);
+                if (row.group == 'E' || point_in_c) entities.push_back(1);
+                ASSERT_EQ(t.entity_counts[r], static_cast<int>(entities.size()));
+                for (std::size_t i = 0; i < entities.size(); ++i) {
+                    int e = entities[i];
+                    int key = e == 0 ? ply : layer;  // a shell reads at its ply id
+                    int ei = static_cast<int>(i);
+                    for (int c = 0; c < t.component_counts[r][ei][0]; ++c) {
+                        int component = t.component_lists[r][ei][0][c];
+                        EXPECT_EQ(FirstValue(t, r, ei, 0, component), 1000.0f * key + 10.0f * e + component)
+                            << t.record_names[r] << " entity " << e << " component " << component;
+                    }
+                }
+                ++r;
+            }
+        EXPECT_EQ(t.count, r);
+        terna::testing::ClearFiles();
+    }
+}
+
+TEST(Sort2Curves, MaskedAndElementNodeComponentsReadTheirSlots) {
+    // A solid with two nodes giving tensor values per node (element-node
+    // records), and a node vector; both with component masks.
+    Model m = WithIds(2, {{5, kShapeSolid, 0, {1, 2}}});
+    Dataset mask_e;
+    mask_e.name = "MASK.E";
+    mask_e.SetInts({1, 0, 0, 1, 0, 0, /* node 2 */ 0, 0, 0, 0, 0, 1}, 1, 12);
+    Dataset mask_v;
+    mask_v.name = "MASK.V";
+    mask_v.SetInts({1, 0, 1, /* node 2 */ 0, 1, 0}, 1, 6);
+    m.Add(std::move(mask_e));
+    m.Add(std::move(mask_v));
+    Dataset& en = AddResult(m, "HIST.EN", kEntityElement, kResultStress, kDataTensor, 12, {1}, 1);
+    en.child = kEntityNode;
+    en.SetText("Link.Component", "MASK.E");
+    for (int j = 0; j < 2; ++j)
+        for (int c = 0; c < 6; ++c) en.layers[0][static_cast<std::size_t>(6 * j + c)] = 100.0f * (j + 1) + c;
+    Dataset& v = AddResult(m, "HIST.V", kEntityNode, kResultDisplacement, kDataVector, 3, {1, 2}, 1);
+    v.SetText("Link.Component", "MASK.V");
+    v.layers[0] = {1, 2, 3, 4, 5, 6};
+    terna::testing::RegisterFile("masks.op2", m);
+    Tables t("masks.op2");
+    ASSERT_EQ(t.count, 2);
+    // Element-node record: per node the masked slots, read at that point.
+    ASSERT_EQ(t.structure_codes[0], 2);
+    ASSERT_EQ(t.node_counts[0][0], 2);
+    EXPECT_EQ(t.node_ids[0][0][1], 102);
+    ASSERT_EQ(t.component_counts[0][0][0], 2);
+    ASSERT_EQ(t.component_counts[0][0][1], 1);
+    EXPECT_EQ(t.component_lists[0][0][1][0], 5);
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < t.component_counts[0][0][j]; ++k) {
+            int c = t.component_lists[0][0][j][k];
+            EXPECT_EQ(FirstValue(t, 0, 0, j, c), 100.0f * (j + 1) + c) << "node " << j << " component " << c;
+        }
+    // Node vector: node 101 offers X and Z, node 102 only Y.
+    ASSERT_EQ(t.component_counts[1][0][0], 2);
+    EXPECT_EQ(FirstValue(t, 1, 0, 0, t.component_lists[1][0][0][1]), 3.0f);
+    ASSERT_EQ(t.component_counts[1][1][0], 1);
+    EXPECT_EQ(FirstValue(t, 1, 1, 0, t.component_lists[1][1][0][0]), 5.0f);
+    terna::testing::ClearFiles();
 }
 
 TEST(Sort2Info, TextAndNumberRequests) {

@@ -64,6 +64,7 @@ Model SmallModel() {
     // step 0: node 1 (3,4,0 | 0,0,2), node 2 zeros; step 1: doubled
     r.layers[0] = {3, 4, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 6, 8, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0};
     r.layers[2] = std::vector<float>(24, 1.0f);
+    r.held[2] = {0, 1};  // node 1 has no values at layer 2
     r.SetText("Contents", "Displacement");
     r.SetText("Link.Time", "STEP.A");
     r.SetText("Link.Index", "INDEX.A");
@@ -183,6 +184,8 @@ TEST(TernaModel, StatesLayersDerivedQuantitiesAndModelQueries) {
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(entities, 2);
     EXPECT_EQ(kind, kEntityNode);
+    EXPECT_EQ(type, kDataSixVector);  // six rows; the dataset itself stays a vector
+    EXPECT_EQ(k.vdm->DatasetDataType(k.vdm->LibraryDataset(k.lib, 2)), kDataVector);
     float v[kMaxEntityValues];
     ASSERT_EQ(k.vis->StateValues(s, 1, 1, 1, v), 6);
     EXPECT_EQ(v[0], 6.0f);
@@ -200,11 +203,13 @@ TEST(TernaModel, StatesLayersDerivedQuantitiesAndModelQueries) {
     EXPECT_EQ(v[1], 2.0f);
     k.vis->StateSetDerived(s, kDataVector);
     k.vis->StateSetLayer(s, 2);
-    k.vis->StateValues(s, 0, 1, 2, v);
+    ASSERT_EQ(k.vis->StateValues(s, 0, 1, 2, v), 6);
     EXPECT_EQ(v[5], 1.0f);
-    k.vis->StateSetLayer(s, 3);  // a layer without values reads as zeros
-    ASSERT_EQ(k.vis->StateValues(s, 0, 1, 1, v), 6);
-    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_EQ(k.vis->StateValues(s, 0, 1, 1, v), 0);
+    k.vis->StateSetLayer(s, 3);  // a layer the dataset does not hold hands out no values
+    EXPECT_EQ(k.vis->StateValues(s, 0, 1, 1, v), 0);
+    k.vis->StateSetDerived(s, kDerivedTranslationMagnitude);
+    EXPECT_EQ(k.vis->StateValues(s, 0, 1, 1, v), 0);
 
     k.vis->StateEnd(s);
     k.vis->ResultSetEnd(set);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/op2_byte_order.h"
 #include "terna/op2_reader.h"
 #include "terna/terna.h"
 
@@ -156,17 +157,27 @@ void CheckFixture(const std::string& name, std::size_t expected_curves) {
         int steps = 0, entities = 0, kind = 0, type = -1;
         ASSERT_EQ(kit.vt->StateInq(states[0], &steps, &entities, &kind, &type), 0);
         ASSERT_EQ(steps, c.rows);
-        EXPECT_EQ(type, node ? terna::kDataVector : terna::kDataElementSpecific);
+        // Node datasets are vectors of six rows: their states read six values a point.
+        EXPECT_EQ(kit.vdm->DatasetDataType(d), node ? terna::kDataVector : terna::kDataElementSpecific);
+        EXPECT_EQ(type, node ? terna::kDataSixVector : terna::kDataElementSpecific);
         std::vector<float> x(static_cast<std::size_t>(steps));
         kit.vt->StateStepValues(states[0], x.data());
         EXPECT_EQ(x.front(), static_cast<float>(c.first[0]));
         EXPECT_EQ(x.back(), static_cast<float>(c.last[0]));
 
         // Node rows: x, point type, then the values; element rows: x, values.
+        // Layer 0 holds them in order, but for solids, whose centre
+        // components follow a coordinate system, a text word, the node
+        // count and the centre's grid word.
         int skip = node ? 2 : 1;
         int values = static_cast<int>(c.first.size()) - skip;
         if (complex) values /= 2;
         int kept = std::min(values, node ? 6 : 8);
+        bool solid = c.element_type == 39 || c.element_type == 67 || c.element_type == 68;
+        if (solid) {
+            skip += 4;
+            kept = 6;
+        }
         const std::vector<double>* rows[2] = {&c.first, &c.last};
         int at[2] = {0, steps - 1};
         for (int r = 0; r < 2; ++r)
@@ -221,31 +232,11 @@ TEST(Op2Fixtures, Sort1OnlyFilesOfferNoResultDataset) {
     }
 }
 
-// Rewrites a little-endian OP2 file in big-endian order: every word but the
-// texts (table names, the tape header's texts, the titles of the
-// identification records).
-std::vector<std::uint8_t> Swapped(const std::vector<std::uint8_t>& in) {
-    std::vector<std::uint8_t> out(in);
-    auto swap = [&](std::size_t at) { std::reverse(out.begin() + at, out.begin() + at + 4); };
-    std::size_t pos = 0;
-    while (pos + 4 <= in.size()) {
-        std::uint32_t n;
-        std::memcpy(&n, in.data() + pos, 4);
-        bool text = n == 8 || n == 28;
-        for (std::size_t w = 0; w < n / 4; ++w)
-            if (!text && !(n == 146 * 4 && w >= 50)) swap(pos + 4 + 4 * w);
-        swap(pos);
-        swap(pos + 4 + n);
-        pos += 8 + n;
-    }
-    return out;
-}
-
 TEST(Op2Reader, BothByteOrdersGiveTheSameModel) {
     for (const char* name : {"n95_transient_sort2.op2", "n95_frequency_sort2.op2", "ofprand1.op2"}) {
         SCOPED_TRACE(name);
         std::vector<std::uint8_t> little = ReadBytes(kDir + name);
-        std::vector<std::uint8_t> big = Swapped(little);
+        std::vector<std::uint8_t> big = testsupport::SwappedOp2(little);
         ASSERT_NE(little, big);
         terna::Model a, b;
         ASSERT_TRUE(terna::ReadOp2Bytes(little.data(), little.size(), a));

@@ -123,6 +123,8 @@ bool IsWritablePath(const std::string& file);
 // Whether the absolute path of a file is longer than an AFU file's may be.
 bool PathTooLong(const std::string& file);
 
+// The highest index the file ever gave (never below the largest present).
+int HighestIndex(sqlite3* db, int* highest);
 // Whether a record other than `except_index` has the name; *taken the answer.
 int IsNameTaken(sqlite3* db, const std::string& name, int except_index, bool* taken);
 // A valid name for a new record of the file, made from `wanted` as

@@ -132,6 +132,23 @@ int TML_AFU_FileNamesLargestNumber(TML_AFU_file_names_s* names, const char* stem
     });
 }
 
+int TML_AFU_FileNamesValidName(TML_AFU_file_names_s* names, const char* name, char** valid) {
+    if (valid) *valid = nullptr;
+    if (!names || !name || !valid) return TML_PLOVA_NoFileName;
+    return ask_names(names, [&] {
+        std::string result;
+        if (int status = MakeValidUniqueName(names->db, name, names->in_write, &result)) return status;
+        *valid = SM_string_copy(result.c_str());
+        return 0;
+    });
+}
+
+int TML_AFU_FileNamesHighestIndex(TML_AFU_file_names_s* names, int* highest) {
+    if (highest) *highest = 0;
+    if (!names || !highest) return TML_PLOVA_NoFileName;
+    return ask_names(names, [&] { return HighestIndex(names->db, highest); });
+}
+
 int TML_AFU_ChooseRecordName(const char* file, int handle, const char* wanted, TML_AFU_choose_name_f choose,
                              void* user, char** chosen) {
     if (chosen) *chosen = nullptr;

@@ -435,6 +435,8 @@ int record_exists(sqlite3* db, int index, bool* exists) {
 
 }  // namespace
 
+int HighestIndex(sqlite3* db, int* highest) { return highest_index(db, highest); }
+
 }  // namespace plova::detail
 
 using namespace plova::detail;

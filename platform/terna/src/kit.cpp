@@ -396,7 +396,11 @@ int StateInq(vis_State* s, int* steps, int* entities, int* entity_kind, int* dat
     if (steps) *steps = static_cast<int>(s->dataset->steps.size());
     if (entities) *entities = static_cast<int>(s->dataset->entities.size());
     if (entity_kind) *entity_kind = s->dataset->parent;
-    if (data_type) *data_type = s->dataset->data_type;
+    // A vector of six rows (translations and rotations) is read as six
+    // values a point; the dataset itself keeps its own data type.
+    if (data_type)
+        *data_type = s->dataset->data_type == kDataVector && s->dataset->rows == 6 ? kDataSixVector
+                                                                                    : s->dataset->data_type;
     return 0;
 }
 
@@ -442,17 +446,16 @@ int StateValues(vis_State* s, int step, int, int index, float* v) {
     auto e = s->position.find(index);
     if (e == s->position.end()) return 0;
     int n = std::min(d.width, kMaxEntityValues);
-    // A layer the dataset does not hold (a beam section without values)
-    // reads as zeros.
-    static const std::vector<float> zeros(kMaxEntityValues, 0.0f);
-    const float* src = zeros.data();
+    // A layer the dataset does not hold (a beam section the file has no
+    // station for) hands out no values.
     auto layer = d.layers.find(s->layer);
-    if (layer != d.layers.end()) {
-        std::size_t slot = static_cast<std::size_t>(step) * d.entities.size() + e->second;
-        std::size_t first = slot * static_cast<std::size_t>(d.width);
-        if (first + static_cast<std::size_t>(d.width) > layer->second.size()) return 0;
-        src = layer->second.data() + first;
-    }
+    if (layer == d.layers.end()) return 0;
+    auto held = d.held.find(s->layer);
+    if (held != d.held.end() && (e->second >= held->second.size() || !held->second[e->second])) return 0;
+    std::size_t slot = static_cast<std::size_t>(step) * d.entities.size() + e->second;
+    std::size_t first = slot * static_cast<std::size_t>(d.width);
+    if (first + static_cast<std::size_t>(d.width) > layer->second.size()) return 0;
+    const float* src = layer->second.data() + first;
     switch (s->derived) {
         case kDerivedVectorMagnitude: return Magnitudes(src, n, 3, 0, v);
         case kDerivedTranslationMagnitude: return Magnitudes(src, n, 6, 0, v);

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "op2_element_layouts.h"
 #include "terna/op2_reader.h"
 
 namespace terna {
@@ -123,9 +124,8 @@ const TableKind kTableKinds[] = {
     {5, kResultStress, "Stress", false},
 };
 
-// Element types: their shape and second query code, and where each of the
-// row's values goes among the 8 element-specific slots of a point (-1: not
-// offered). Types not listed are point-like with their values in file order.
+// Element types: their shape and second query code. Types not listed are
+// point-like. Where their values go is op2_element_layouts.h's.
 struct ElementKind {
     int type;
     int shape;
@@ -135,6 +135,7 @@ const ElementKind kElementKinds[] = {
     {1, kShapeBeam, 1},   {3, kShapeBeam, 1},  {10, kShapeBeam, 1},  // rods and tubes
     {2, kShapeBeam, 0},   {34, kShapeBeam, 0}, {100, kShapeBeam, 0},  // beams and bars
     {33, kShapeShell, 0}, {74, kShapeShell, 0}, {64, kShapeShell, 0}, {75, kShapeShell, 0},
+    {70, kShapeShell, 0}, {82, kShapeShell, 0},  // triangles and quadrilaterals with drilling freedoms
     {144, kShapeShell, 0}, {227, kShapeShell, 0}, {228, kShapeShell, 0},
     {39, kShapeSolid, 1}, {67, kShapeSolid, 2}, {68, kShapeSolid, 3},
 };
@@ -149,7 +150,8 @@ const ElementKind& ElementKindOf(int type) {
 struct Curve {
     int entity = 0;          // kit index
     std::vector<float> x;
-    std::vector<float> first, second;  // width values per step
+    int values = 0;          // values per step and part
+    std::vector<float> first, second;  // the row's values per step (real part, imaginary part)
 };
 
 struct Group {
@@ -304,17 +306,14 @@ private:
 
         // Node rows: x, point type, 6 values (and 6 more when complex).
         // Element rows: x, then the values (reals, then as many imaginaries).
-        int width;
         int first_value;
         int values;
         if (kind->node) {
             if (num_wide != (complex ? 14 : 8)) return;
-            width = 6;
             first_value = 2;
             values = 6;
         } else {
             values = complex ? (num_wide - 1) / 2 : num_wide - 1;
-            width = 8;
             first_value = 1;
             if (values < 1) return;
         }
@@ -341,15 +340,16 @@ private:
         c.entity = kind->node ? NodeIndex(entity_id, in_.Int(data.data(), 1) == 2 ? 2 : 1)
                               : ElementIndex(entity_id, element_type);
         c.x.reserve(rows);
-        c.first.assign(rows * width, 0.0f);
-        if (complex) c.second.assign(rows * width, 0.0f);
-        int used = std::min(values, width);
+        c.values = values;
+        std::size_t n = static_cast<std::size_t>(values);
+        c.first.assign(rows * n, 0.0f);
+        if (complex) c.second.assign(rows * n, 0.0f);
         for (std::size_t r = 0; r < rows; ++r) {
             const std::uint8_t* row = data.data() + r * static_cast<std::size_t>(num_wide) * 4;
             c.x.push_back(in_.Float(row, 0));
-            for (int k = 0; k < used; ++k) {
-                c.first[r * width + k] = in_.Float(row, first_value + k);
-                if (complex) c.second[r * width + k] = in_.Float(row, first_value + values + k);
+            for (int k = 0; k < values; ++k) {
+                c.first[r * n + static_cast<std::size_t>(k)] = in_.Float(row, first_value + k);
+                if (complex) c.second[r * n + static_cast<std::size_t>(k)] = in_.Float(row, first_value + values + k);
             }
         }
         g.curves.push_back(std::move(c));
@@ -396,13 +396,14 @@ private:
 
     void BuildGroup(Group& g) {
         if (g.curves.empty()) return;
-        // Every entity of a dataset shares the steps of the first.
-        const std::vector<float>& x = g.curves.front().x;
+        // Every entity of a dataset shares the steps and the row layout of the first.
+        const Curve& front = g.curves.front();
+        const std::vector<float>& x = front.x;
         std::vector<const Curve*> curves;
         for (const Curve& c : g.curves)
-            if (c.x.size() == x.size()) curves.push_back(&c);
+            if (c.x.size() == x.size() && c.values == front.values) curves.push_back(&c);
         bool node = g.kind->node;
-        bool complex = !g.curves.front().second.empty();
+        bool complex = !front.second.empty();
         int width = node ? 6 : 8;
         // HIST.<table>.<table code>.<element type>.<subcase> over time,
         // FREQ.<table>.<table code>.<element type>.T<subcase> over frequency.
@@ -418,23 +419,50 @@ private:
         for (const Curve* c : curves) entities.push_back(c->entity);
         index.SetInts(entities, 1, static_cast<int>(entities.size()));
 
-        auto values = [&](bool second) {
-            std::vector<float> v(x.size() * curves.size() * static_cast<std::size_t>(width));
-            for (std::size_t s = 0; s < x.size(); ++s)
-                for (std::size_t e = 0; e < curves.size(); ++e) {
-                    const std::vector<float>& src = second ? curves[e]->second : curves[e]->first;
-                    std::copy_n(src.begin() + static_cast<std::ptrdiff_t>(s * width), width,
-                                v.begin() + static_cast<std::ptrdiff_t>((s * curves.size() + e) * width));
+        // Where each entity's values go: node rows in their order, element
+        // rows by their table's layout, decided from the real part's first row.
+        bool strain = g.kind->result_type == kResultStress && g.table.find("STR") != std::string::npos;
+        op2::TableFamily family = g.kind->result_type == kResultElementForce ? op2::TableFamily::kForce
+                                  : strain                                  ? op2::TableFamily::kStrain
+                                                                            : op2::TableFamily::kStress;
+        std::vector<std::vector<op2::Placement>> placements;
+        std::map<int, std::vector<std::uint8_t>> held;  // per layer, per entity: 1 when it has values there
+        for (std::size_t e = 0; e < curves.size(); ++e) {
+            std::vector<op2::Placement> p;
+            if (node)
+                for (int k = 0; k < width; ++k) p.push_back({0, k, k});
+            else
+                p = op2::PlaceElementValues(g.element_type, family, front.values, curves[e]->first.data());
+            for (const op2::Placement& q : p) {
+                std::vector<std::uint8_t>& h = held[q.layer];
+                h.resize(curves.size(), 0);
+                h[e] = 1;
+            }
+            placements.push_back(std::move(p));
+        }
+        auto fill = [&](Dataset& d, bool second) {
+            std::size_t per_step = curves.size() * static_cast<std::size_t>(width);
+            std::size_t values = static_cast<std::size_t>(front.values);
+            for (const auto& [layer, h] : held) {
+                std::vector<float>& v = d.layers[layer];
+                v.assign(x.size() * per_step, 0.0f);
+                if (std::find(h.begin(), h.end(), 0) != h.end()) d.held[layer] = h;
+            }
+            for (std::size_t e = 0; e < curves.size(); ++e) {
+                const std::vector<float>& src = second ? curves[e]->second : curves[e]->first;
+                for (const op2::Placement& q : placements[e]) {
+                    std::vector<float>& v = d.layers[q.layer];
+                    for (std::size_t s = 0; s < x.size(); ++s)
+                        v[s * per_step + e * static_cast<std::size_t>(width) + static_cast<std::size_t>(q.slot)] =
+                            src[s * values + static_cast<std::size_t>(q.word)];
                 }
-            return v;
+            }
         };
         auto result = [&](const std::string& name, bool second) {
             Dataset d;
             d.name = name;
             d.result_name = g.kind->contents;
-            d.result_type = g.kind->result_type;
-            if (g.kind->result_type == kResultStress && g.table.find("STR") != std::string::npos)
-                d.result_type = kResultStrain;
+            d.result_type = strain ? kResultStrain : g.kind->result_type;
             d.history = 1;
             d.parent = node ? kEntityNode : kEntityElement;
             d.child = d.parent;
@@ -445,9 +473,7 @@ private:
             d.steps = x;
             d.entities = entities;
             d.width = width;
-            d.layers[0] = values(second);
-            if (!node && ElementKindOf(g.element_type).shape == kShapeBeam && ElementKindOf(g.element_type).second == 0)
-                d.layers[1] = d.layers[0];  // the first section of a beam
+            fill(d, second);
             std::string contents = RandomPrefix(g.table) + g.kind->contents;
             if (d.result_type == kResultStrain) contents = RandomPrefix(g.table) + "Strain";
             d.SetText("Contents", contents);

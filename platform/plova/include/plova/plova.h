@@ -157,6 +157,13 @@ int TML_AFU_FileNamesHave(TML_AFU_file_names_s* names, const char* name, bool* t
 // (blanks, a sign, digits), held within [INT_MIN, INT_MAX - 1]; *largest is
 // 0 when no such number is above 0. 0 or a store code.
 int TML_AFU_FileNamesLargestNumber(TML_AFU_file_names_s* names, const char* stem, int* largest);
+// The name TML_AFU_AskValidRecordName makes of `name` from the file's names
+// (*valid a new string, SM_free): inside an add's write transaction it is
+// not yet in the file when the record is added. 0 or a store code.
+int TML_AFU_FileNamesValidName(TML_AFU_file_names_s* names, const char* name, char** valid);
+// The highest index the file ever gave, as TML_AFU_GetHighestIndexOfAllRecords
+// (inside an add's write transaction: the new record gets highest + 1).
+int TML_AFU_FileNamesHighestIndex(TML_AFU_file_names_s* names, int* highest);
 // Chooses the name of a record: gets the names of the file and the name
 // wanted, and gives the name to use as a new string (SM_alloc), or null for
 // none. A question about the names that failed makes the call that runs the

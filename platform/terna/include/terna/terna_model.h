@@ -2,6 +2,7 @@
 // nodes, elements and units of one result file. The OP2 reader fills one;
 // tests build one by hand (terna/testing.h).
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,11 +45,15 @@ struct Dataset {
 
     // Values of a result read through states: the abscissa of each step,
     // the kit indexes (from 1) of the entities, and per layer the values laid
-    // out step after step, entity after entity, `width` floats each.
+    // out step after step, entity after entity, `width` floats each. A state
+    // hands out no values at a layer the dataset does not hold, nor for an
+    // entity whose entry in `held` for that layer is 0 (a layer without an
+    // entry in `held` holds values for every entity).
     std::vector<float> steps;
     std::vector<int> entities;
     int width = 0;
     std::map<int, std::vector<float>> layers;
+    std::map<int, std::vector<std::uint8_t>> held;
 
     void SetText(const std::string& attribute, const std::string& value);
     void SetInt(const std::string& attribute, int value);

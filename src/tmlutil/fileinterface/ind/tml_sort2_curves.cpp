@@ -190,6 +190,9 @@ int ReadResult(const Context& c, vis_VisObject* vo, const char* name, bool compl
             if (!st) continue;
             std::fill(std::begin(v), std::end(v), 0.0f);
             int count = Vis().StateValues(st, s, 1, found, v);
+            // No values at this layer (a section or fibre the file does not
+            // hold): refused rather than given as zeros.
+            if (count <= 0) return end();
             ys.push_back(sign * Pick(v, count, data_type, shape, point, component));
         }
     }

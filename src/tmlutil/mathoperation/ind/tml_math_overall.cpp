@@ -172,13 +172,12 @@ int operate(int option, int count, const char** files, int* records, int output_
         }
         TML_MATH_convert_to_units_of(r.header, result, &first[i], &second[i]);
     }
+    // The option's name, made unique in the output file by the store; an
+    // output file that does not exist yet (the write creates it) holds no
+    // names, so there the name is only made valid.
     if (output_type != PA_AFU_MATH_OPERATION_output_type_Overwrite) {
-        char* valid = nullptr;
-        const int status = TML_AFU_AskValidRecordName(output_file.get(), TML_AFU_ask_file_handle(output_file.get()),
-                                                      kResultNames[option], &valid, nullptr);
-        Velk::Memory::ScopedSMArray<char> owned(valid);
-        if (status) return status;
-        STR_copy(owned.get(), TML_PLOVA_TEXT_SLOT_SIZE, result.text_slots[TML_PLOVA_SLOT_RECORD_NAME]);
+        STR_copy(kResultNames[option], TML_PLOVA_TEXT_SLOT_SIZE, result.text_slots[TML_PLOVA_SLOT_RECORD_NAME]);
+        if (int status = TML_MATH_choose_result_name(output_file.get(), true, &result)) return status;
     }
     std::vector<const float*> p1, p2;
     for (int i = 0; i < count; ++i) {

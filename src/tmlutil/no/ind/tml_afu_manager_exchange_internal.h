@@ -60,6 +60,19 @@ int TML_AFU_MANAGER_ask_kolbar_record_name(const char* afu_file, int handle, int
 // record index, behind "prefix_" when a prefix is given, made valid and new.
 int TML_AFU_MANAGER_ask_id_record_name(const char* afu_file, int handle, const TML_plova_header_s* header,
                                        const char* prefix, char** out);
+// What an import names a record after: with a header, its id name behind
+// `text` as a prefix (TML_AFU_MANAGER_ask_id_record_name); without, `text`
+// (TML_AFU_MANAGER_ask_valid_record_name).
+struct TML_AFU_MANAGER_import_name_s {
+    const char* text;
+    const TML_plova_header_s* header;
+};
+// The name of TML_AFU_MANAGER_ask_valid_record_name or of
+// TML_AFU_MANAGER_ask_id_record_name, as the store's name chooser
+// (TML_AFU_choose_name_f; `user` a TML_AFU_MANAGER_import_name_s): inside an
+// add's write transaction, from the names and the highest index the file
+// holds then. Null when a question failed (the add then reports it).
+char* TML_AFU_MANAGER_choose_import_name(TML_AFU_file_names_s* names, const char* wanted, void* user);
 
 // ---- imports -----------------------------------------------------------------------
 // The navigator's interface; null when its library is not loaded.

@@ -15,6 +15,7 @@
 #include "kestra/str.h"
 #include "plova/plova.h"
 #include "tml_afu_manager_exchange_internal.h"
+#include "tml_afu_record_internal.h"
 #include "tml_host_interfaces.h"
 #include "tmlutil/tml_afu_csv_template.h"
 #include "tmlutil/tml_afu_dac.h"
@@ -60,10 +61,14 @@ void set_name(TML_AFU_record_data_s& r, const char* name) {
     STR_copy_nchars(name ? name : "", TML_AFU_RECORD_NAME_SIZE, TML_AFU_RECORD_NAME_SIZE - 1, r.header.record_name);
 }
 
-// Writes one record as a new record of the AFU file.
-int write_record(const char* afu_file, int handle, TML_AFU_record_data_s& r) {
-    TML_AFU_record_data_s* one = &r;
-    return TML_AFU_create_record(afu_file, handle, 1, &one);
+// Writes one record as a new record of the AFU file. The record holds the
+// name it will most likely get (for the record's checks); the add chooses
+// it again from `name` inside its write transaction, so that imports into
+// one file from several processes never store a name twice.
+int write_record(const char* afu_file, int handle, TML_AFU_record_data_s& r, const char* name,
+                 const TML_plova_header_s* header = nullptr) {
+    TML_AFU_MANAGER_import_name_s spec {name, header};
+    return TML_AFU_create_record_under_chosen_name(afu_file, handle, &r, &TML_AFU_MANAGER_choose_import_name, &spec);
 }
 
 // The curves of a template-like source (a CSV template or MAT data): its
@@ -148,7 +153,7 @@ int write_curves(const char* afu_file, const Curves& c, NameOf name_of) {
             StoreRecord r;
             const std::string name = name_of(i);
             st = build_curve_record(afu_file, handle, c, i, name.c_str(), *r.get());
-            if (st == 0) st = write_record(afu_file, handle, *r.get());
+            if (st == 0) st = write_record(afu_file, handle, *r.get(), name.c_str());
         }
         return st;
     });
@@ -366,7 +371,7 @@ int TML_AFU_MANAGER_import_afu_from_dac(const char* dac_file, const char* afu_fi
         if (int st = TML_AFU_MANAGER_ask_valid_record_name(afu_file, handle, "import_dac", &name)) return st;
         ScopedSMArray<char> owned(name);
         set_name(*r.get(), name);
-        return write_record(afu_file, handle, *r.get());
+        return write_record(afu_file, handle, *r.get(), "import_dac");
     });
     TML_AFU_load_file(afu_file);
     return status;
@@ -416,7 +421,7 @@ int TML_AFU_MANAGER_import_afu_from_rpc(const char* rpc_file, const char* afu_fi
             ScopedSMArray<char> owned(name);
             if (st == 0) {
                 set_name(*r.get(), name);
-                st = write_record(afu_file, handle, *r.get());
+                st = write_record(afu_file, handle, *r.get(), "Rpc", &header);
             }
         }
         return st;

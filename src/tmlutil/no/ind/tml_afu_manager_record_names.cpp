@@ -31,6 +31,23 @@ std::string field_text(const char (&field)[N]) {
     return std::string(field, n);
 }
 
+// "n_(reference label,response label)" of the header, n one above the
+// highest index, behind "prefix_" when a prefix is given.
+std::string id_name(int highest, const TML_plova_header_s& header, const char* prefix) {
+    const long long n = static_cast<long long>(highest) + 1;
+    char* response = nullptr;
+    char* reference = nullptr;
+    const std::string response_text = field_text(header.text_slots[TML_PLOVA_SLOT_RESPONSE_DIRECTION]);
+    const std::string reference_text = field_text(header.text_slots[TML_PLOVA_SLOT_REFERENCE_DIRECTION]);
+    TML_AFU_MANAGER_ask_id_label(header.response_id, response_text.c_str(), &response);
+    TML_AFU_MANAGER_ask_id_label(header.reference_id, reference_text.c_str(), &reference);
+    ScopedSMArray<char> owned_response(response), owned_reference(reference);
+
+    std::string body = std::to_string(n) + "_(" + (reference ? reference : "") + "," + (response ? response : "") + ")";
+    if (prefix && *prefix) body = std::string(prefix) + "_" + body;
+    return body;
+}
+
 }  // namespace
 
 int TML_AFU_MANAGER_ask_valid_record_name(const char* afu_file, int handle, const char* name, char** out) {
@@ -85,17 +102,21 @@ int TML_AFU_MANAGER_ask_id_record_name(const char* afu_file, int handle, const T
     *out = nullptr;
     int highest = 0;
     if (TML_AFU_GetHighestIndexOfAllRecords(afu_file, handle, &highest) != 0) highest = 0;
-    const long long n = static_cast<long long>(highest) + 1;
+    return TML_AFU_MANAGER_ask_valid_record_name(afu_file, handle, id_name(highest, *header, prefix).c_str(), out);
+}
 
-    char* response = nullptr;
-    char* reference = nullptr;
-    const std::string response_text = field_text(header->text_slots[TML_PLOVA_SLOT_RESPONSE_DIRECTION]);
-    const std::string reference_text = field_text(header->text_slots[TML_PLOVA_SLOT_REFERENCE_DIRECTION]);
-    TML_AFU_MANAGER_ask_id_label(header->response_id, response_text.c_str(), &response);
-    TML_AFU_MANAGER_ask_id_label(header->reference_id, reference_text.c_str(), &reference);
-    ScopedSMArray<char> owned_response(response), owned_reference(reference);
-
-    std::string body = std::to_string(n) + "_(" + (reference ? reference : "") + "," + (response ? response : "") + ")";
-    if (prefix && *prefix) body = std::string(prefix) + "_" + body;
-    return TML_AFU_MANAGER_ask_valid_record_name(afu_file, handle, body.c_str(), out);
+char* TML_AFU_MANAGER_choose_import_name(TML_AFU_file_names_s* names, const char* wanted, void* user) {
+    const auto* spec = static_cast<const TML_AFU_MANAGER_import_name_s*>(user);
+    std::string text = spec && spec->text ? spec->text : (wanted ? wanted : "");
+    if (spec && spec->header) {
+        int highest = 0;
+        if (TML_AFU_FileNamesHighestIndex(names, &highest) != 0) return nullptr;
+        text = id_name(highest, *spec->header, spec->text);
+    }
+    char* valid = nullptr;
+    if (TML_AFU_FileNamesValidName(names, without_blanks(text.c_str()).c_str(), &valid) != 0) {
+        SM_free(valid);
+        return nullptr;
+    }
+    return valid;
 }

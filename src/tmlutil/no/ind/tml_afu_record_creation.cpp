@@ -1,10 +1,13 @@
 // Record creation: records of the working form written as new records of an
 // AFU file, and the data manager's handle of a file.
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "craka/ilibcraka.h"
 #include "kestra/cfi.h"
 #include "kestra/memory.h"
+#include "kestra/str.h"
 #include "plova/plova.h"
 #include "tml_afu_record_internal.h"
 #include "tml_host_interfaces.h"
@@ -39,17 +42,23 @@ float* store_abscissas(const TML_AFU_record_data_s& record) {
     return out;
 }
 
-}  // namespace
-
-extern "C" {
-
-int TML_AFU_ask_file_handle(const char* afu_file) {
-    Velk::TmlUtil::ILibCraka* dm = tml::AskDataManager();
-    if (!dm) return -1;
-    return dm->AskFileHandle(afu_file);
+// The record's name, read no further than its field.
+std::string record_name(const TML_AFU_record_data_s& record) {
+    char name[TML_AFU_RECORD_NAME_SIZE];
+    std::memcpy(name, record.header.record_name, sizeof name);
+    name[sizeof name - 1] = '\0';
+    return name;
 }
 
-int TML_AFU_create_record(const char* afu_file, int handle, int count, TML_AFU_record_data_s** records) {
+// The records written one by one. With `choose`, each record's name is
+// chosen inside its add's write transaction. Without, every name is looked
+// up before anything is written, so that a clash writes nothing, and each
+// add checks its name again inside its own transaction against names that
+// other writers may have stored since; a name that an earlier record of this
+// call took is not checked again, so that records of one call may share a
+// name that was new to the file.
+int create_records(const char* afu_file, int handle, int count, TML_AFU_record_data_s** records,
+                   TML_AFU_choose_name_f choose, void* user) {
     if (!afu_file || !records || count < 1) return TML_PLOVA_NoFileName;
     if (CFI_ask_file_exist(afu_file) != 0) {
         if (int status = TML_AFU_CreateEmptyAfu(afu_file)) return status;
@@ -64,20 +73,17 @@ int TML_AFU_create_record(const char* afu_file, int handle, int count, TML_AFU_r
     int status = 0;
     int highest = 0;
     status = TML_AFU_GetHighestIndexOfAllRecords(afu_file, handle, &highest);
-    // Every name is checked before anything is written, so that a clash
-    // writes nothing.
-    for (int i = 0; status == 0 && i < count; ++i) {
+    for (int i = 0; !choose && status == 0 && i < count; ++i) {
         const TML_AFU_record_data_s* record = records[i];
         if (!record) continue;
-        char name[TML_AFU_RECORD_NAME_SIZE];
-        std::memcpy(name, record->header.record_name, sizeof name);
-        name[sizeof name - 1] = '\0';
         int lookup = 0;
-        if (TML_AFU_AskRecordExisted(afu_file, handle, name, &lookup, nullptr)) status = TML_PLOVA_NameExists;
+        if (TML_AFU_AskRecordExisted(afu_file, handle, record_name(*record).c_str(), &lookup, nullptr))
+            status = TML_PLOVA_NameExists;
         else status = lookup;
     }
+    std::set<std::string> written;
     for (int i = 0; status == 0 && i < count; ++i) {
-        const TML_AFU_record_data_s* record = records[i];
+        TML_AFU_record_data_s* record = records[i];
         if (!record) continue;
         TML_plova_header_s header;
         TML_AFU_InitializePlovaHeader(&header);
@@ -86,8 +92,22 @@ int TML_AFU_create_record(const char* afu_file, int handle, int count, TML_AFU_r
         Velk::Memory::ScopedSMArray<float> y(store_values(*record));
         header.record_index = highest + 1 + i;
         header.legacy.integer_words[0] = highest + 1 + i;
-        status = TML_AFU_AddRecord(afu_file, handle, 0, &header, x.get(), y.get(), record->data_points.count,
-                                   record->abscissa.spacing == 0 ? 1 : 0, record->ordinate.data_format, false);
+        const int n = record->data_points.count;
+        const int even = record->abscissa.spacing == 0 ? 1 : 0;
+        const int data_format = record->ordinate.data_format;
+        if (choose) {
+            status = TML_AFU_AddRecordUnderChosenName(afu_file, handle, 0, &header, x.get(), y.get(), n, even,
+                                                      data_format, choose, user);
+            if (status == 0)
+                STR_copy_nchars(header.text_slots[TML_PLOVA_SLOT_RECORD_NAME], TML_AFU_RECORD_NAME_SIZE,
+                                TML_PLOVA_RECORD_NAME_CHARS, record->header.record_name);
+        } else {
+            const std::string name = record_name(*record);
+            const bool check_name = written.count(name) == 0;
+            status = TML_AFU_AddRecord(afu_file, handle, 0, &header, x.get(), y.get(), n, even, data_format,
+                                       check_name);
+            if (status == 0) written.insert(name);
+        }
     }
     if (opened_here) {
         int close_status = TML_AFU_Close(handle, afu_file);
@@ -96,4 +116,24 @@ int TML_AFU_create_record(const char* afu_file, int handle, int count, TML_AFU_r
     return status;
 }
 
+}  // namespace
+
+extern "C" {
+
+int TML_AFU_ask_file_handle(const char* afu_file) {
+    Velk::TmlUtil::ILibCraka* dm = tml::AskDataManager();
+    if (!dm) return -1;
+    return dm->AskFileHandle(afu_file);
+}
+
+int TML_AFU_create_record(const char* afu_file, int handle, int count, TML_AFU_record_data_s** records) {
+    return create_records(afu_file, handle, count, records, nullptr, nullptr);
+}
+
 }  // extern "C"
+
+int TML_AFU_create_record_under_chosen_name(const char* afu_file, int handle, TML_AFU_record_data_s* record,
+                                            TML_AFU_choose_name_f choose, void* user) {
+    if (!choose) return TML_PLOVA_NoFileName;
+    return create_records(afu_file, handle, 1, &record, choose, user);
+}

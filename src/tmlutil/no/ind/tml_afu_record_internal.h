@@ -29,3 +29,11 @@ bool TML_AFU_ask_unique_record_name(const TML_AFU_name_list& names, const char* 
 // name as the rule gives over the list of every name of the file, for a few
 // index look-ups. Null when a question failed (the store then reports it).
 char* TML_AFU_choose_unique_record_name(TML_AFU_file_names_s* names, const char* wanted, void* user);
+
+// TML_AFU_create_record of one record whose name `choose` makes inside the
+// add's write transaction, from the names the file holds then (writers of
+// the file that add at the same time never store one name twice). The
+// record's name is only checked as the header's; on success it becomes the
+// chosen name.
+int TML_AFU_create_record_under_chosen_name(const char* afu_file, int handle, TML_AFU_record_data_s* record,
+                                            TML_AFU_choose_name_f choose, void* user);

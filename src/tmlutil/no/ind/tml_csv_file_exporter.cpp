@@ -78,6 +78,19 @@ constexpr const char* kColumnLines[] = {
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
+// A name as it goes into an attribute or comment line: each control byte
+// (0x00 to 0x1F and 0x7F) becomes the store's replacement character "_", so
+// that no name can break its line or start one of its own; every other byte
+// stays.
+std::string line_safe(const Velk::UString& name) {
+    std::string text = name.str();
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '_';
+    }
+    return text;
+}
+
 // A value with 16 digits after the point, a small e and a signed exponent of
 // at least two digits: the double reads back exactly.
 void append_value(std::string& out, double value) {
@@ -173,7 +186,7 @@ int CsvFileExporter::WriteHeader(const CsvDataBlock& block) {
     line("%Record Count%" + blanks(3) + number(block.GetNumCsvRecords()) + " " +
          "! The count of records which have same header informations and ");
     line(blanks(19) + "! set of abscissa values are written into this data block");
-    line("%Record Name%" + blanks(4) + h.GetRecordName().str() + "; ");
+    line("%Record Name%" + blanks(4) + line_safe(h.GetRecordName()) + "; ");
     line(blanks(17) + "! The length should be no more than 40 characters of a single record name");
     line("%Function Type%" + blanks(2) + number(h.GetFunctionType()) + blanks(6) +
          "! 0 - General, 1 - Time, 9 - PSD, 12 - Spectrum,");
@@ -214,7 +227,7 @@ void CsvFileExporter::WriteMeasureTypeInfo(const CsvDataHeader& header) {
     std::string text = "!";
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0 && i % 4 == 0) text += "\n" + blanks(24) + "!";
-        text += std::to_string(i) + "-" + names[i].str();
+        text += std::to_string(i) + "-" + line_safe(names[i]);
         if (i + 1 < names.size()) text += ",  ";
     }
     text += "\n";
@@ -232,7 +245,7 @@ void CsvFileExporter::WriteUnitTypeInfo(const CsvDataHeader& header) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
         text += i == 0 ? std::string("!") : blanks(24) + "!";
-        text += names[i].str() + ":  ";
+        text += line_safe(names[i]) + ":  ";
         // By ascending id; of pairs with one id the first counts.
         CsvUnitNames sorted(units[i]);
         std::stable_sort(sorted.begin(), sorted.end(),
@@ -242,7 +255,7 @@ void CsvFileExporter::WriteUnitTypeInfo(const CsvDataHeader& header) {
                      sorted.end());
         for (std::size_t k = 0; k < sorted.size(); ++k) {
             if (k > 0) text += ",  ";
-            text += std::to_string(sorted[k].second) + "-" + sorted[k].first.str();
+            text += std::to_string(sorted[k].second) + "-" + line_safe(sorted[k].first);
         }
         text += "\n";
     }
