@@ -3,6 +3,8 @@
 #pragma once
 #include <unistd.h>
 
+#include "plova/plova.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +28,20 @@ inline const std::string& ScratchDir(const char* prefix) {
         return p.string();
     }());
     return dir;
+}
+
+// The store's write of a math result into another file, as the math
+// operations make it: the file created when it is missing, its highest index
+// asked, the record added (name not checked). 0 or the store's status.
+inline int StoreAddResult(const std::string& file, TML_plova_header_s* h, const float* x, const float* y, int count,
+                          int even, int format) {
+    if (!std::filesystem::exists(file))
+        if (int status = TML_AFU_CreateEmptyAfu(file.c_str())) return status;
+    int highest = 0;
+    if (int status = TML_AFU_GetHighestIndexOfAllRecords(file.c_str(), -1, &highest)) return status;
+    h->record_index = highest + 1;
+    h->legacy.integer_words[0] = highest + 1;
+    return TML_AFU_AddRecord(file.c_str(), -1, 1, h, x, y, count, even, format, false);
 }
 
 // The wall time of one call of fn, in milliseconds.

@@ -208,9 +208,12 @@ void store_read(const std::string& file, int index, TML_plova_header_s* h, float
 // The pairs for bench/multi_record_compare.py: an operation end to end and
 // the store's own reads and writes of it (the script adds numpy's compute).
 //
-// Divide: both records read, the quotient (an even complex record, its
-// values as pairs, with the first record's abscissas as the operation hands
-// them to the store) written to a new file.
+// Divide: the store's calls of the operation: the checks' header reads
+// (second, first, then both again for the abscissas, which are even here),
+// the first record's header and values, the second's header, then its
+// header and values; the quotient (an even complex record, its values as
+// pairs, with the first record's abscissas as the operation hands them to the
+// store) written to a new file as the operation writes it.
 void BM_DividePair(benchmark::State& state) {
     const std::string& source = source_file();
     const std::string out = scratch("pair_ours.afu"), copy = scratch("pair_store.afu");
@@ -224,11 +227,17 @@ void BM_DividePair(benchmark::State& state) {
         [&] {
             std::filesystem::remove(copy);
             TML_plova_header_s h1, h2;
+            for (int index : {2, 1, 1, 2}) {
+                TML_AFU_InitializePlovaHeader(&h1);
+                if (TML_AFU_ReadHeader(source.c_str(), index, -1, &h1) != 0) std::abort();
+            }
             float *x1 = nullptr, *y1 = nullptr, *x2 = nullptr, *y2 = nullptr;
             int n1 = 0, n2 = 0, f1 = 0, f2 = 0;
             store_read(source, 1, &h1, &x1, &y1, &n1, &f1);
+            TML_AFU_InitializePlovaHeader(&h2);
+            if (TML_AFU_ReadHeader(source.c_str(), 2, -1, &h2) != 0) std::abort();
             store_read(source, 2, &h2, &x2, &y2, &n2, &f2);
-            if (TML_AFU_CreateAfuAndAddRecord(copy.c_str(), &h1, x1, y1, n1, 1, f1) != 0) std::abort();
+            if (bench_support::StoreAddResult(copy, &h1, x1, y1, n1, 1, f1) != 0) std::abort();
             for (float* p : {x1, y1, x2, y2}) SM_free(p);
         });
 }
@@ -237,7 +246,8 @@ void BM_DividePair(benchmark::State& state) {
 // first record's start to the last end, check flag as the argument: every
 // record read (twice with the flag: the pre-check reads them too), each
 // result (an even real record of the grid's size, with the grid's abscissas
-// as the operation hands them to the store) written to a new file.
+// as the operation hands them to the store) written to a new file as the
+// operation writes it.
 void BM_SyncPair(benchmark::State& state) {
     const bool check = state.range(0) != 0;
     const std::string& source = source_file();
@@ -273,7 +283,7 @@ void BM_SyncPair(benchmark::State& state) {
                         h.point_count = grid;
                         h.abscissa_start = start;
                         h.abscissa_increment = 1.0f;
-                        if (TML_AFU_CreateAfuAndAddRecord(copy.c_str(), &h, abscissas.data(), values.data(), grid, 1, 0) != 0)
+                        if (bench_support::StoreAddResult(copy, &h, abscissas.data(), values.data(), grid, 1, 0) != 0)
                             std::abort();
                     }
                     SM_free(x);

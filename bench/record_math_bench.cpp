@@ -184,7 +184,8 @@ void BM_StoreReadWriteInterp(benchmark::State& state) { store_read_write(state, 
 // source record's header and values read (in one read, as the operation
 // reads them), the result (an even record of the
 // grid's size, with its abscissas as the operation hands them to the store)
-// written to a new file. The script adds numpy.interp.
+// written to a new file as the operation writes it. The script adds
+// numpy.interp.
 void BM_InterpPair(benchmark::State& state) {
     const std::string& source = source_file();
     const GridRequest g = interp_grid(uneven_abscissas(kInterpPoints));
@@ -207,7 +208,7 @@ void BM_InterpPair(benchmark::State& state) {
             h.point_count = kInterpPoints;
             h.abscissa_start = g.s;
             h.abscissa_increment = g.d;
-            if (TML_AFU_CreateAfuAndAddRecord(copy.c_str(), &h, x, y, kInterpPoints, 1, 0) != 0) std::abort();
+            if (bench_support::StoreAddResult(copy, &h, x, y, kInterpPoints, 1, 0) != 0) std::abort();
             SM_free(x);
             SM_free(y);
         });

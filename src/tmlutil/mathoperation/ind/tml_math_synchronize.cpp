@@ -252,6 +252,8 @@ int synchronize_record(T d, T start, T end, int n, int mode, int count, const T*
         }
     }
     T g = k == 0 ? start : X[k - 1];
+    // Grid point j as computed above (read back while there is one).
+    auto grid_at = [&](std::int64_t j) { return j < n ? X[j] : at(j); };
     // The tolerance of the previous segment's end is this segment's first.
     int tol_index = -1;
     T tol_value = 0;
@@ -269,7 +271,7 @@ int synchronize_record(T d, T start, T end, int n, int mode, int count, const T*
         const T tol_p = tol_x(seg - 1), tol_1 = tol_x(seg);
         if (std::fabs(x1 - xp) <= tol_1) continue;
         std::int64_t m = points_to(x1 - g, d, static_cast<std::int64_t>(n) + 1);
-        const T x_m = at(k + m);
+        const T x_m = grid_at(k + m);
         if (x1 - tol(x_m) > x_m) ++m;
         if (m > n - k) m = n - k;
         if (m <= 0) continue;
@@ -277,7 +279,7 @@ int synchronize_record(T d, T start, T end, int n, int mode, int count, const T*
                                                im[seg], static_cast<int>(m), &X[k], &R[k], &I[k]))
             return status;
         k += static_cast<int>(m);
-        g = at(k);
+        g = grid_at(k);
     }
     if (k < n) {
         const T xl = x[count - 1];
