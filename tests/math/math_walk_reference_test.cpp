@@ -32,6 +32,18 @@ std::int64_t Trunc(float q, std::int64_t cap) {
     return q >= static_cast<float>(cap) ? cap : std::min(static_cast<std::int64_t>(q), cap);
 }
 
+// The grid points (from k, of the grid s + j d with n points) that segment
+// seg takes, counted from g, with *x_m the grid point after them; -1 for a
+// segment that is skipped (it ends before g, or its ends coincide).
+std::int64_t PointsBefore(const std::vector<float>& x, int seg, float g, float d, float s, std::int64_t k,
+                          std::int64_t n, float* x_m) {
+    if (g > x[seg] || std::fabs(x[seg] - x[seg - 1]) <= Tol(x[seg])) return -1;
+    std::int64_t m = Trunc((x[seg] - g) / d, n + 1);
+    *x_m = static_cast<float>(k + m) * d + s;
+    if (x[seg] - Tol(*x_m) > *x_m) ++m;
+    return m;
+}
+
 struct Values {
     std::vector<float> X, Y, I;
 };
@@ -91,10 +103,9 @@ Values PlainLinear(bool curve, float d, float s, float e, const std::vector<floa
     float g = k >= 1 ? v.X[k - 1] : s;
     for (int i = lo; i < hi && k < n; ++i) {
         const int seg = i == 0 ? 1 : i;
-        if (g > x[seg] || std::fabs(x[seg] - x[seg - 1]) <= Tol(x[seg])) continue;
-        std::int64_t m = Trunc((x[seg] - g) / d, n + 1);
-        const float x_m = at(k + m);
-        if (x[seg] - Tol(x_m) > x_m) ++m;
+        float x_m;
+        std::int64_t m = PointsBefore(x, seg, g, d, s, k, n, &x_m);
+        if (m < 0) continue;
         if (i == hi - 1 && std::fabs(x_m - x[seg]) <= Tol(x_m)) ++m;
         if (m <= 0) continue;
         for (std::int64_t j = 0; j < m && k < n; ++j, ++k) {
@@ -155,10 +166,9 @@ Values PlainSync(float d, float start, float end, const std::vector<float>& x, c
     float g = k == 0 ? start : v.X[k - 1];
     for (int i = lo; i < hi && k < n; ++i) {
         const int seg = i == 0 ? 1 : i;
-        if (g > x[seg] || std::fabs(x[seg] - x[seg - 1]) <= Tol(x[seg])) continue;
-        std::int64_t m = Trunc((x[seg] - g) / d, n + 1);
-        const float x_m = at(k + m);
-        if (x[seg] - Tol(x_m) > x_m) ++m;
+        float x_m;
+        std::int64_t m = PointsBefore(x, seg, g, d, start, k, n, &x_m);
+        if (m < 0) continue;
         m = std::min(m, n - k);
         if (m <= 0) continue;
         for (std::int64_t j = 0; j < m; ++j, ++k)
