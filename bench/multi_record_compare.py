@@ -4,7 +4,7 @@ records (bench/multi_record_bench) beside numpy doing the same arithmetic
 and interpolation on arrays in memory, in one run, and prints the ratios.
 
 Usage: /usr/bin/python3 bench/multi_record_compare.py [path/to/multi_record_bench] [pairs]
-(default: build/release/bench/multi_record_bench, 11 pairs). Use
+(default: build/release/bench/multi_record_bench, 21 pairs). Use
 /usr/bin/python3, whose numpy is Debian's; without numpy the comparison is
 skipped.
 
@@ -16,14 +16,15 @@ task: our compute part (the kernel) against numpy, and the rest of our end
 to end time (reads, writes, checks) against the store's own read and write
 of the same records.
 
-Then both end to end in interleaved pairs: each pair times our operation
-once, the store's own reads and writes of it once (bench_support::TimePair:
-the records read, twice for a synchronisation with the check flag, whose
-pre-check reads them too; the results written to a new file) and numpy's
-compute once on the single-precision arrays the store hands back: the
-quotient of the complex64 views of the value pairs, or numpy.interp of each
-record onto the float32 grid (0 outside the record) narrowed to float32.
-The median over the pairs of ours / (store + numpy) is printed.
+Then both end to end in interleaved pairs (paired_serve.py): each pair
+times our operation once and its baseline once: the store's own reads and
+writes of it (the program serving them: the records read, twice for a
+synchronisation with the check flag, whose pre-check reads them too; the
+results written to a new file) and numpy's compute on the single-precision
+arrays the store hands back: the quotient of the complex64 views of the
+value pairs, or numpy.interp of each record onto the float32 grid (0
+outside the record) narrowed to float32. The median over the pairs of ours
+/ (store + numpy) is printed.
 """
 import sys
 
@@ -33,7 +34,7 @@ except ImportError:
     print("numpy not found: comparison skipped")
     sys.exit(0)
 
-from reference_timing import best_of_rounds, command_line, hash_values, pair_count, paired_ratios, print_paired
+from reference_timing import best_of_rounds, command_line, hash_values, pair_count, paired
 
 POINTS = 1000000
 SYNC_RECORDS = 8
@@ -65,13 +66,11 @@ def pair_references():
     return divide, sync
 
 
-def paired(binary, pairs):
+def paired_rows(binary, pairs):
     divide, sync = pair_references()
-    print_paired("divide 2 complex records x 10^6 end to end, paired", 1.05,
-                 paired_ratios(binary, "BM_DividePair/iterations:1", divide, pairs))
+    paired(binary, "divide", divide, pairs, "divide 2 complex records x 10^6", 1.05)
     for check in (0, 1):
-        print_paired(f"synchronise 8 x 10^6 end to end, check flag {bool(check)}, paired", 1.1,
-                     paired_ratios(binary, f"BM_SyncPair/{check}/iterations:1", sync, pairs))
+        paired(binary, f"sync{check}", sync, pairs, f"synchronise 8 x 10^6, check flag {bool(check)}", 1.1)
 
 
 def main():
@@ -101,7 +100,7 @@ def main():
               f"end to end {record:.1f} ms, of which reads/writes {record - kernel:.1f} ms "
               f"against the store's own {store:.1f} ms (ratio {(record - kernel) / store:.2f})")
     print("ratio below 1: ours is faster")
-    paired(binary, pair_count())
+    paired_rows(binary, pair_count())
 
 
 if __name__ == "__main__":

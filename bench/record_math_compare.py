@@ -5,7 +5,7 @@ scipy.integrate.cumulative_trapezoid on the same arrays, in one run, and
 prints the ratios.
 
 Usage: /usr/bin/python3 bench/record_math_compare.py [path/to/record_math_bench] [pairs]
-(default: build/release/bench/record_math_bench, 11 pairs). Use
+(default: build/release/bench/record_math_bench, 21 pairs). Use
 /usr/bin/python3, whose numpy and scipy are Debian's; without numpy the
 comparison is skipped.
 
@@ -20,12 +20,12 @@ record operation end to end (read from an AFU file, compute, write the
 result to another file) against the reference plus the store's own read
 and write of the same record (the goal is at most 2).
 
-Then the interpolation end to end in interleaved pairs: each pair times
-our record operation once, the store's own reads and writes of it once
-(bench_support::TimePair) and numpy.interp once on the single-precision
-arrays the store hands back (the float32 grid built and the result narrowed
-to float32 inside the timing); the median over the pairs of ours / (store +
-numpy) is printed.
+Then the interpolation end to end in interleaved pairs (paired_serve.py):
+each pair times our record operation once and its baseline once: the
+store's own reads and writes of it (the program serving them) and
+numpy.interp on the single-precision arrays the store hands back (the
+float32 grid built and the result narrowed to float32 inside the timing);
+the median over the pairs of ours / (store + numpy) is printed.
 """
 import sys
 
@@ -36,7 +36,7 @@ except ImportError:
     print("numpy or scipy not found: comparison skipped")
     sys.exit(0)
 
-from reference_timing import best_of_rounds, command_line, hash_values, pair_count, paired_ratios, print_paired
+from reference_timing import best_of_rounds, command_line, hash_values, pair_count, paired
 
 INTERP_POINTS = 1000000
 INTEGRATE_POINTS = 10000000
@@ -89,8 +89,7 @@ def main():
               f"record end to end {record:.1f} ms, store read+write {store:.1f} ms "
               f"(ratio {record / (ref + store):.2f} of reference + store)")
     print("ratio below 1: ours is faster")
-    print_paired("interpolation 10^6 -> 10^6 end to end, paired", 1.1,
-                 paired_ratios(binary, "BM_InterpPair/iterations:1", interp_pair_reference(), pair_count()))
+    paired(binary, "interp", interp_pair_reference(), pair_count(), "interpolation 10^6 -> 10^6", 1.1)
 
 
 if __name__ == "__main__":

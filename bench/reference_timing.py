@@ -3,7 +3,9 @@ benchmarks fill their records with, the best-of timing of the reference
 side and the times of our Google Benchmark programs.
 
 Imported by math_fft_compare.py, record_math_compare.py,
-multi_record_compare.py and fft_compare.py, which run with /usr/bin/python3.
+multi_record_compare.py and fft_compare.py, which run with /usr/bin/python3;
+the paired end-to-end comparisons of the math operations take their pairs
+from paired_serve.py.
 """
 import json
 import os
@@ -75,59 +77,38 @@ def best_of_rounds(rounds, reference, binary, min_time):
     return ref, ours
 
 
-def median(values):
-    s = sorted(values)
-    mid = len(s) // 2
-    return s[mid] if len(s) % 2 else 0.5 * (s[mid - 1] + s[mid])
-
-
-def pair_counters(binary, name, pair):
-    """One run of benchmark `name` of `binary` (its bench_support::TimePair):
-    the counters ours_ms and store_ms, timed in the order the pair's number
-    gives."""
-    out = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_filter=^{name}$"],
-                         env=dict(os.environ, TML_BENCH_PAIR=str(pair)), check=True, capture_output=True,
-                         text=True).stdout
-    b = [b for b in json.loads(out)["benchmarks"] if b["name"] == name][0]
-    if b.get("error_occurred"):
-        raise RuntimeError(f"{name}: {b.get('error_message')}")
-    return b["ours_ms"], b["store_ms"]
-
-
-def once_ms(fn):
-    t = time.perf_counter()
-    fn()
-    return (time.perf_counter() - t) * 1e3
-
-
-def paired_ratios(binary, name, reference, pairs):
-    """Interleaved pairs: in each, one run of our operation and of the store's
-    part of the baseline (benchmark `name`), then one timed call of
-    `reference` (numpy's compute, warmed once before the first pair), taken in
-    alternating order. Returns the median over the pairs of ours / (store +
-    reference), and the medians of the three times in ms."""
-    reference()
-    ratios, ours_t, store_t, ref_t = [], [], [], []
-    for pair in range(pairs):
-        if pair % 2:
-            ref = once_ms(reference)
-            ours, store = pair_counters(binary, name, pair)
-        else:
-            ours, store = pair_counters(binary, name, pair)
-            ref = once_ms(reference)
-        ratios.append(ours / (store + ref))
-        ours_t.append(ours)
-        store_t.append(store)
-        ref_t.append(ref)
-    return median(ratios), median(ours_t), median(store_t), median(ref_t)
-
 
 def pair_count():
-    """The number of pairs: argument 2, else 11."""
-    return int(sys.argv[2]) if len(sys.argv) > 2 else 11
+    """The number of pairs: argument 2, else 21."""
+    return int(sys.argv[2]) if len(sys.argv) > 2 else 21
 
 
-def print_paired(task, goal, result):
-    ratio, ours, store, ref = result
-    print(f"{task}: ours {ours:.1f} ms, store {store:.1f} ms + numpy {ref:.1f} ms; "
-          f"median ratio {ratio:.3f} (goal <= {goal})", flush=True)
+class StorePlusCompute:
+    """A baseline side of paired_serve.pairs: one served run of the store's
+    own reads and writes of an operation, then numpy's compute timed here."""
+
+    def __init__(self, store, compute):
+        self.store, self.compute = store, compute
+
+    def run(self):
+        seconds = self.store.run()
+        t = time.perf_counter()
+        self.compute()
+        return seconds + time.perf_counter() - t
+
+
+def paired(binary, what, compute, pairs, label, goal):
+    """Interleaved pairs of our operation end to end (the program serving
+    `what`) and its baseline (the program serving `what`-store, plus
+    `compute`, warmed once before the first pair); prints and returns the
+    median of the pairs' ratios."""
+    import paired_serve
+    compute()
+    ours = paired_serve.Served(binary, what, {})
+    store = paired_serve.Served(binary, what + "-store", {})
+    try:
+        rows = paired_serve.pairs(ours, StorePlusCompute(store, compute), pairs)
+    finally:
+        ours.close()
+        store.close()
+    return paired_serve.report(f"{label}, ours end to end", f"{label}, the store's part + numpy", rows, goal)

@@ -8,14 +8,13 @@
 //
 // BM_DampedSinePass/<log2 N>: one correction pass of rsp2tim1 (the signal
 // from its m x N waveform table, then the response spectra) against one
-// sequential read of the same table plus the same spectra, in interleaved
-// pairs in this run; "ratio" is the median over the pairs of pass / (read +
-// spectra). It also runs rsp2tim1 with 10 trials and reports the passes per
-// trial and the call's time per pass (table fills included).
+// sequential read of the same table plus the same spectra, in 15
+// interleaved pairs in this run (bench_support::RunPairs: "ratio" is the
+// median over the pairs of pass / (read + spectra), "ms" and "base_ms" the
+// median times). It also runs rsp2tim1 with 10 trials and reports the passes
+// per trial and the call's time per pass (table fills included).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -59,12 +58,6 @@ double sequential_read(const double* v, std::size_t cells) {
     return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t h = v.size() / 2;
-    return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
-}
-
 void BM_DampedSinePass(benchmark::State& state) {
     using namespace tml::synth;
     const int n = 1 << state.range(0);
@@ -96,42 +89,24 @@ void BM_DampedSinePass(benchmark::State& state) {
     auto pass = [&] {
         waveforms.Signal(c, dt, x.data());
         ResponseSpectra(filter, m, x.data(), n, tail_steps, tail.data(), pk.data(), qk.data());
+        return true;
     };
     auto baseline = [&] {
         sink += sequential_read(waveforms.Table(), waveforms.Cells());
         ResponseSpectra(filter, m, x.data(), n, tail_steps, tail.data(), pk.data(), qk.data());
+        return true;
     };
-    std::vector<double> ratios, ours, base;
-    for (auto _ : state) {
-        pass();
-        baseline();
-        for (int pair = 0; pair < 15; ++pair) {
-            double o, b;
-            if (pair % 2) {
-                b = bench_support::Milliseconds(baseline);
-                o = bench_support::Milliseconds(pass);
-            } else {
-                o = bench_support::Milliseconds(pass);
-                b = bench_support::Milliseconds(baseline);
-            }
-            ratios.push_back(o / b);
-            ours.push_back(o);
-            base.push_back(b);
-        }
-    }
+    bench_support::RunPairs(state, pass, baseline);
     benchmark::DoNotOptimize(sink);
     state.counters["m"] = m;
     state.counters["table_MB"] = double(waveforms.Cells()) * 8.0 / 1e6;
-    state.counters["pass_ms"] = median(ours);
-    state.counters["read_spectra_ms"] = median(base);
-    state.counters["ratio"] = median(ratios);
 
     // The whole synthesis: passes per trial and its time per pass.
     int p = 3, count = n, mm = 0, status = 0, trials = 10;
     float zf = 0.05f, period = float(n) * float(dt);
     std::vector<float> t(n), xs(n), g(200), a(200), q(200);
     DampedSineCounts counts;
-    const double call_ms = bench_support::Milliseconds([&] {
+    const double call_ms = 1e3 * bench_support::SecondsOf([&] {
         DampedSineSynthesis(f.data(), s.data(), &p, &count, &period, &zf, &trials, t.data(), xs.data(), g.data(),
                             a.data(), q.data(), &mm, &status, &counts);
     });
@@ -143,6 +118,6 @@ void BM_DampedSinePass(benchmark::State& state) {
 
 BENCHMARK(BM_Synthesis)->Name("BM_Wavelets")->Args({2, 1000})->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Synthesis)->Name("BM_DampedSines")->Args({1, 20})->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_DampedSinePass)->Arg(12)->Arg(14)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DampedSinePass)->Arg(12)->Arg(14)->Arg(16)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

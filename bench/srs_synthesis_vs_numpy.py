@@ -171,7 +171,7 @@ def main():
     for b in runs:
         if b["name"].startswith("BM_DampedSinePass"):
             print(f"  N = 2^{b['name'].split('/')[1]:2s} m = {b['m']:.0f}, table {b['table_MB']:6.1f} MB: "
-                  f"pass {b['pass_ms']:7.3f} ms, read + spectra {b['read_spectra_ms']:7.3f} ms, "
+                  f"pass {b['ms']:7.3f} ms, read + spectra {b['base_ms']:7.3f} ms, "
                   f"ratio {b['ratio']:.3f}; {b['passes_per_trial']:.1f} passes per trial, "
                   f"{b['call_ms_per_pass']:.3f} ms per pass of the whole call")
 

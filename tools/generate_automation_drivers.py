@@ -201,6 +201,24 @@ class Generator:
     def signature(self, m):
         return "".join(DIRS[p.dir] + KINDS[p.kind] for p in m.params if p.dir in DIRS)
 
+    def replay_groups(self, m):
+        """One letter per journalled parameter: arrays of one count share a
+        letter, every other parameter is '-'."""
+        letters = {}
+        out = ""
+        for p in m.params:
+            if p.dir not in DIRS:
+                continue
+            if p.kind.endswith("_array"):
+                out += letters.setdefault(p.group, chr(ord("a") + len(letters)))
+            else:
+                out += "-"
+        return out
+
+    def replay_classes(self, m):
+        """The class paths of the journalled object parameters in order."""
+        return [p.ref for p in m.params if p.dir in DIRS and p.kind == "ptr"]
+
     # ---- handles ----
     def class_handle(self, c, path):
         return "s_class" if path == c.path else "s_class_" + ident(path)
@@ -388,10 +406,9 @@ class Generator:
                     o.append("    %s %s = static_cast<%s>(%s.value);" % (t, p.name, t, e))
                     if p.group not in group_first:
                         group_first[p.group] = p.name
-                        # A present array with a negative count is one element;
-                        # a null array is read as none.
-                        o.append("    int %s = %s.count_ref ? *%s.count_ref : %s.count;" % (counts[p.group], e, e, e))
-                        o.append("    if (%s < 0) %s = %s ? 1 : 0;" % (counts[p.group], counts[p.group], p.name))
+                        # The replayer gives every array of a group the
+                        # group's count, checked against each present array.
+                        o.append("    int %s = %s.count;" % (counts[p.group], e))
             else:
                 o.append("    %s %s = static_cast<%s>(%s.value);" % (t, p.name, t, e))
                 if p.kind.endswith("_array") and p.group not in group_first:
@@ -473,10 +490,20 @@ class Generator:
             o.extend(self.member_driver(c, m))
         o.append("namespace {\n")
         o.extend(self.interfaces(c))
+        o.append("// The class of each object parameter, for the replayer's checks.")
+        for m in c.members:
+            classes = self.replay_classes(m)
+            if classes:
+                o.append("const char* const k%sClasses[] = {%s};"
+                         % (self.op_name(m), ", ".join('"%s"' % r for r in classes)))
+        o.append("")
         o.append("const Velk::PAVO::ReplayMethod kReplayMethods[] = {")
         for m in c.members:
             kind = {"get": 1, "set": 2}.get(m.kind, 0)
-            o.append("    {%d, \"%s\", \"%s\", %s}," % (kind, m.script, self.signature(m), self.replay(c, m)))
+            classes = "k%sClasses" % self.op_name(m) if self.replay_classes(m) else "nullptr"
+            o.append("    {%d, \"%s\", \"%s\", %s, \"%s\", %s, %s},"
+                     % (kind, m.script, self.signature(m), self.replay(c, m), self.replay_groups(m), classes,
+                        "true" if m.kind == "dispose" else "false"))
         o.append("};\n")
         o.append("}  // namespace\n")
         o.append("Velk::PAVO::IPAInterface* CAE_%s_JournalledInterface() { return &s_journalledimpl; }" % c.cname)

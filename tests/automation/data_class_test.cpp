@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/keep_journal.h"
 #include "kestra/memory.h"
 #include "kestra/testing.h"
 #include "pavo/testing.h"
@@ -257,6 +258,8 @@ TEST(DataClass, JournalOfDataCallsReplaysToTheSameObject) {
               std::string::npos)
         << first;
     EXPECT_NE(first.find("var abscissaHeaderInfo1 = afuData.AfuAbscissaHeaderInfo;"), std::string::npos) << first;
+    testsupport::KeepJournal(
+        "data_calls", "var afuData = KZOpen.CAE.AfuManager.CreateAfuData(KZOpen.CAE.AfuData.AbscissaType.Even);\n" + first);
 
     pavo::testing::ResetVariables();
     pavo::testing::ClearJournal();

@@ -13,6 +13,7 @@
 #include "kestra/memory.h"
 #include "tmlutil/pa_cae_afu_data.h"
 #include "tmlutil/pa_cae_afu_data_creator.h"
+#include "tmlutil/pa_cae_afu_manager.h"
 #include "tmlutil/pac/ind/pa_signal_generators.h"
 
 namespace {
@@ -204,6 +205,40 @@ TEST(DataCreatorClass, BadArgumentsAreRefusedBeforeAnythingIsMade) {
         EXPECT_EQ(c.make(&untouched), c.status);
         EXPECT_EQ(untouched, reinterpret_cast<Rec*>(0x1));
     }
+}
+
+TEST(DataCreatorClass, NullResultLocationGives3520011AfterTheChecks) {
+    // Good arguments without a result location: 3520011, nothing made (the
+    // leak check of the sanitizer build sees no object).
+    struct Case {
+        const char* name;
+        int (*make)(Rec**);
+    } cases[] = {
+        {"half sine", [](Rec** o) { return XPA_AFU_DATA_CREATOR_get_half_sine_data("a", "b", 2, 1, 1, 2, kNewton, kSeconds, o); }},
+        {"haversine", [](Rec** o) { return XPA_AFU_DATA_CREATOR_get_haversine_data("a", "b", 2, 1, 1, 4, kNewton, kSeconds, o); }},
+        {"triangle", [](Rec** o) { return XPA_AFU_DATA_CREATOR_get_triangle_data("a", "b", 1, 2, 2, kNewton, kSeconds, o); }},
+        {"square", [](Rec** o) { return XPA_AFU_DATA_CREATOR_get_square_data("a", "b", 1, 0.25, 1, 2, kNewton, kSeconds, o); }},
+        {"ramp", [](Rec** o) { return XPA_AFU_DATA_CREATOR_get_ramp_data("a", "b", 3, 1, 2, kNewton, kSeconds, o); }},
+        {"random", [](Rec** o) { return XPA_AFU_DATA_CREATOR_get_random_signal_data("a", "b", 0, 1, 0.25, 1, 0, 1, 7, kNewton, kSeconds, o); }},
+        {"force", [](Rec** o) { return XPA_AFU_DATA_CREATOR_get_unbalanced_force_data("a", "b", 10, 5, 1, 1, kNewton, kSeconds, o); }},
+        {"rectangle", [](Rec** o) { return XPA_AFU_DATA_CREATOR_get_rectangle_data("a", "b", 1, 1, 2, 1, 1, kNewton, kSeconds, o); }},
+        {"psd", [](Rec** o) { return XPA_AFU_DATA_CREATOR_get_psd_excitation_data("a", "b", 1, 3, 6, 10, 20, 100, 200, kNewton, o); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.make(nullptr), 3520011);
+        // The same arguments with a location make the object.
+        Rec* o = nullptr;
+        EXPECT_EQ(c.make(&o), 0);
+        ASSERT_NE(o, nullptr);
+        XPA_AFU_DATA_dispose(o);
+    }
+    // A failing check keeps its own code; a null name, which fails only once
+    // the object is made, gives 3520011 and makes nothing.
+    EXPECT_EQ(XPA_AFU_DATA_CREATOR_get_half_sine_data("a", "b", 1, 1, 0, 2, kNewton, kSeconds, nullptr), 3803057);
+    EXPECT_EQ(XPA_AFU_DATA_CREATOR_get_ramp_data("a", nullptr, 1, 1, 2, kNewton, kSeconds, nullptr), 3520011);
+    // The record manager's own CreateAfuData keeps 0 for a null output.
+    EXPECT_EQ(XPA_AFU_MANAGER_create_afu_data(0, nullptr), 0);
 }
 
 TEST(DataCreatorClass, NamesAndEmptyRangesEndWithTheObjectInPlace) {

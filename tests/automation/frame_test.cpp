@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,7 +15,14 @@
 #include "kestra/testing.h"
 #include "pavo/pavo.h"
 #include "pavo/testing.h"
+#include "common/keep_journal.h"
+#include "common/temp_dir.h"
 #include "tmlutil/pa_cae_afu_abscissa_header_info.h"
+#include "tmlutil/pa_cae_afu_data.h"
+#include "tmlutil/pa_cae_afu_data_creator.h"
+#include "tmlutil/pa_cae_afu_math_fast_rmsinfo.h"
+#include "tmlutil/pa_cae_afu_math_fast_rmsoutput.h"
+#include "tmlutil/pa_cae_afu_math_operation.h"
 #include "tmlutil/pa_cae_afu_ordinate_header_info.h"
 #include "tmlutil/pa_cae_afu_manager.h"
 #include "tmlutil/pa_cae_afu_zheader_info.h"
@@ -211,6 +219,11 @@ TEST(AutomationFrame, JournalReplaysToTheSameJournal) {
         XPA_AFU_Z_HEADER_INFO_dispose(z);
     }
     ASSERT_EQ(std::count(first.begin(), first.end(), '\n'), 21);
+    testsupport::KeepJournal("header_calls",
+                             "var abscissa = KZOpen.CAE.AfuManager.CreateAfuAbscissaHeaderInfo();\n"
+                             "var ordinate = KZOpen.CAE.AfuManager.CreateAfuOrdinateHeaderInfo();\n"
+                             "var zInfo = KZOpen.CAE.AfuManager.CreateAfuZHeaderInfo();\n" +
+                                 first);
     {
         JournalCapture capture;
         make();
@@ -225,18 +238,243 @@ TEST(AutomationFrame, JournalReplaysToTheSameJournal) {
     }
 }
 
+namespace {
+
+// Runs the replay in a fresh working folder, where the journal lines' file
+// names lead.
+struct ReplayFolder {
+    testsupport::TempDir dir{"replay"};
+    std::filesystem::path before = std::filesystem::current_path();
+    ReplayFolder() { std::filesystem::current_path(dir.path); }
+    ~ReplayFolder() { std::filesystem::current_path(before); }
+    bool Empty() const { return std::filesystem::is_empty(dir.path); }
+};
+
+// The objects of the refusal cases: one of each class, by variable.
+struct Bound {
+    const char* name;
+    const char* cls;
+    const char* make;
+} const kBound[] = {
+    {"d", "KZOpen.CAE.AfuData", "var d = KZOpen.CAE.AfuManager.CreateAfuData(KZOpen.CAE.AfuData.AbscissaType.Even);"},
+    {"id", "KZOpen.CAE.AfuHeaderId", "var id = KZOpen.CAE.AfuManager.CreateAfuHeaderId();"},
+    {"abscissa", "KZOpen.CAE.AfuAbscissaHeaderInfo", "var abscissa = KZOpen.CAE.AfuManager.CreateAfuAbscissaHeaderInfo();"},
+    {"ordinate", "KZOpen.CAE.AfuOrdinateHeaderInfo", "var ordinate = KZOpen.CAE.AfuManager.CreateAfuOrdinateHeaderInfo();"},
+    {"z", "KZOpen.CAE.AfuZHeaderInfo", "var z = KZOpen.CAE.AfuManager.CreateAfuZHeaderInfo();"},
+    {"info", "KZOpen.CAE.AfuMathFastRMSInfo", "var info = KZOpen.CAE.AfuMathOperation.NewFastRmsInfo();"},
+    {"output", "KZOpen.CAE.AfuMathFastRMSOutput", "var output = KZOpen.CAE.AfuMathOperation.NewFastRmsOutput();"},
+};
+
+// Every object parameter of the classes, as a line with % for the object.
+struct ObjectParameter {
+    const char* cls;
+    const char* line;
+} const kObjectParameters[] = {
+    {"KZOpen.CAE.AfuHeaderId", "d.AfuHeaderId = %;"},
+    {"KZOpen.CAE.AfuAbscissaHeaderInfo", "d.AfuAbscissaHeaderInfo = %;"},
+    {"KZOpen.CAE.AfuOrdinateHeaderInfo", "d.AfuOrdinateHeaderInfo = %;"},
+    {"KZOpen.CAE.AfuZHeaderInfo", "d.AfuZHeaderInfo = %;"},
+    {"KZOpen.CAE.AfuData", "KZOpen.CAE.AfuManager.CreateRecord1(%);"},
+    {"KZOpen.CAE.AfuData", "var t = KZOpen.CAE.AfuManager.CreateRecord(0, 0, %);"},
+    {"KZOpen.CAE.AfuData", "KZOpen.CAE.AfuManager.EditRecord1(1, %);"},
+    {"KZOpen.CAE.AfuData", "var t = KZOpen.CAE.AfuManager.EditRecord(0, 0, 1, %);"},
+    {"KZOpen.CAE.AfuMathFastRMSInfo",
+     "var fit = KZOpen.CAE.AfuMathOperation.CalculateAndStoreFastRmsPsdFit(\"s.afu\", 1, 0, \"\", %);"},
+};
+
+std::string with_object(std::string line, const std::string& object) {
+    line.replace(line.find('%'), 1, object);
+    return line;
+}
+
+}  // namespace
+
 TEST(AutomationFrame, ReplayRefusesLinesItCannotRun) {
     JournalCapture capture;
-    const char* lines[] = {
+    ReplayFolder folder;
+    // A line run with another status than its journal's counts too.
+    EXPECT_EQ(pavo::testing::ReplayText("null.Spacing = 2; // on null KZOpen.CAE.AfuAbscissaHeaderInfo"), 1);
+    pavo::testing::ClearJournal();
+    std::vector<std::string> refused = {
         "nobody.Spacing = 2;",                                   // unknown variable
         "KZOpen.CAE.Nothing.Do();",                              // unknown class
         "null.Spacing = \"text\"; // on null KZOpen.CAE.AfuAbscissaHeaderInfo",  // wrong kind
         "null.Spacing = 2",                                      // no end
-        "null.Spacing = 2; // on null KZOpen.CAE.AfuAbscissaHeaderInfo",  // status differs: 3520011
         "null.AxisLabel = \"unterminated; // on null KZOpen.CAE.AfuAbscissaHeaderInfo",
     };
-    for (const char* l : lines) EXPECT_EQ(pavo::testing::ReplayText(l), 1) << l;
+    for (const auto& b : kBound) ASSERT_EQ(pavo::testing::ReplayText(b.make), 0) << b.make;
+
+    // Arrays of one count that differ in length, shorter and longer, for
+    // every kind of array group.
+    for (const char* l : {
+             "d.SetRealData([1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0], [1.0]);",
+             "d.SetRealData([1.0], [1.0, 2.0]);",
+             "d.SetRealData([], [1.0]);",
+             "d.SetComplexData([1.0, 2.0], [1.0, 2.0], [1.0]);",
+             "d.SetComplexData([1.0, 2.0], [1.0, 2.0, 3.0], [1.0, 2.0]);",
+             "d.SetComplexData(null, [1.0, 2.0], [1.0]);",
+             "KZOpen.CAE.AfuManager.CopyRecords([\"a.afu\", \"b.afu\", \"c.afu\", \"d.afu\"], [1], \"d.afu\");",
+             "KZOpen.CAE.AfuManager.CopyRecords([\"a.afu\", \"b.afu\"], [1], \"d.afu\");",
+             "KZOpen.CAE.AfuManager.CopyRecords([\"a.afu\"], [1, 2], \"d.afu\");",
+             "KZOpen.CAE.AfuMathOperation.CalculateOverallMathRecords(0, [\"a.afu\", \"b.afu\"], [1], 0, \"d.afu\");",
+             "KZOpen.CAE.AfuMathOperation.CalculateOverallMathRecords(0, [\"a.afu\"], [1, 2, 3], 0, \"d.afu\");",
+             "KZOpen.CAE.AfuMathOperation.SynchronizeRecords(0.1, 0, true, [\"a.afu\", \"b.afu\"], [1], 0, \"d.afu\");",
+             "KZOpen.CAE.AfuMathOperation.SynchronizeRecords(0.1, 0, true, [\"a.afu\"], [1, 2], 0, \"d.afu\");",
+             "var [x1, y1, z1] = KZOpen.CAE.AfuDataConvertor.GetFftFrequencyData([1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, "
+             "8.0], [1.0], x1, y1);",
+             "var [x1, y1] = KZOpen.CAE.AfuDataConvertor.GetFftTimeData([1.0, 2.0], [1.0, 2.0], [1.0, 2.0, 3.0], x1);",
+             "output.SetPsdfitOriginalData([1.0, 2.0], [1.0]);",
+             "output.SetPsdfitFittedData([1.0, 2.0], [1.0], [1.0, 2.0, 3.0], 0.0, 0.0);",
+             "output.SetPsdfitFittedData([1.0], [1.0, 2.0, 3.0], [1.0], 0.0, 0.0);",
+         })
+        refused.emplace_back(l);
+
+    // An object of every other class for every object parameter.
+    for (const auto& p : kObjectParameters)
+        for (const auto& b : kBound)
+            if (std::string(b.cls) != p.cls) refused.push_back(with_object(p.line, b.name));
+
+    // A disposed object under its name, in each kind of use, for every class.
+    const char* uses[] = {
+        "gone.Dispose();", "gone.RecordName = \"x\";", "var n = gone.RecordName;", "gone.SetRealData([1.0], [2.0]);",
+        "gone.Reference = \"x\";", "gone.Spacing = 1;", "gone.Damping = 0.5;", "gone.RpmValue = 1.0;",
+        "gone.SetData(200, 4, 1, 0, 0.5, 0, 0.0, 1);", "gone.SetRmsError(1.0);",
+    };
+    for (const auto& b : kBound) {
+        SCOPED_TRACE(b.cls);
+        std::string make = b.make;
+        make.replace(make.find(b.name), std::strlen(b.name), "gone");
+        ASSERT_EQ(pavo::testing::ReplayText(make + "\ngone.Dispose();\n"), 0);
+        pavo::testing::ClearJournal();
+        for (const char* u : uses) {
+            EXPECT_EQ(pavo::testing::ReplayText(u), 1) << u;
+            EXPECT_TRUE(pavo::testing::JournalLines().empty()) << u;
+        }
+        for (const auto& p : kObjectParameters) EXPECT_EQ(pavo::testing::ReplayText(with_object(p.line, "gone")), 1);
+        EXPECT_TRUE(pavo::testing::JournalLines().empty());
+        EXPECT_TRUE(folder.Empty());
+        // A later var binds the name again.
+        ASSERT_EQ(pavo::testing::ReplayText(make + "\ngone.Dispose();\n"), 0);
+    }
+    // Every name of a disposed object goes with it.
+    TML_AFU_record_abs_s* shared = nullptr;
+    ASSERT_EQ(PAUTL_AFU_ABSCISSA_HEADER_INFO__new(&shared), 0);
+    pavo::testing::NameObject(shared, "first", "KZOpen.CAE.AfuAbscissaHeaderInfo");
+    pavo::testing::NameObject(shared, "second", "KZOpen.CAE.AfuAbscissaHeaderInfo");
+    ASSERT_EQ(pavo::testing::ReplayText("first.Dispose();"), 0);
+    refused.emplace_back("second.Spacing = 1;");
+    refused.emplace_back("d.AfuAbscissaHeaderInfo = second;");
+
+    // Each refused line counts once, calls nothing (no journal line) and
+    // writes no file; together they count once each and the replay goes on.
+    pavo::testing::ClearJournal();
+    std::string all;
+    for (const auto& l : refused) {
+        EXPECT_EQ(pavo::testing::ReplayText(l), 1) << l;
+        EXPECT_TRUE(pavo::testing::JournalLines().empty()) << l;
+        EXPECT_TRUE(folder.Empty()) << l;
+        all += l + "\n";
+    }
+    all += "d.RecordName = \"after\";\n";
+    std::string made;
+    for (const auto& b : kBound) made += std::string(b.make) + "\n";
+    testsupport::KeepJournal("refused_lines", made + all);
+    EXPECT_EQ(pavo::testing::ReplayText(all), static_cast<int>(refused.size()));
+    // (The replay's journal names objects by its own counters.)
+    EXPECT_EQ(pavo::testing::JournalLines(), std::vector<std::string>{"afuDataP1.RecordName = \"after\";"});
+
+    // Their neighbours replay: null arrays and null objects go to the
+    // implementation, whose check gives 3520011; arrays of one length; each
+    // object where its class belongs; arrays of different counts.
+    pavo::testing::ClearJournal();
+    const std::vector<std::string> replayed = {
+        "d.SetRealData([1.0, 2.0], null); // status 3520011",
+        "d.SetRealData(null, [1.0, 2.0]); // status 3520011",
+        "KZOpen.CAE.AfuManager.CreateRecord1(null); // status 3520011",
+        "d.AfuHeaderId = null; // status 3520011",
+        "d.SetRealData([1.0, 2.0], [3.0, 4.0]);",
+        "d.SetComplexData([1.0, 2.0], [1.0, 2.0], [0.0, 0.0]);",
+        "output.SetPsdfitOriginalData([1.0, 2.0], [3.0, 4.0]);",
+        "output.SetPsdfitFittedData([1.0, 2.0], [3.0, 4.0], [1.0, 2.0, 3.0], 0.0, 0.0);",
+        "d.AfuHeaderId = id;",
+        "d.AfuAbscissaHeaderInfo = abscissa;",
+        "d.AfuOrdinateHeaderInfo = ordinate;",
+        "d.AfuZHeaderInfo = z;",
+        "info.SetData(200, 4, 1, 0, 0.5, 0, 0.0, 1);",
+    };
+    for (const auto& l : replayed) EXPECT_EQ(pavo::testing::ReplayText(l), 0) << l;
+    EXPECT_EQ(pavo::testing::JournalLines().size(), replayed.size());
     EXPECT_EQ(pavo::testing::ReplayText("// a comment\n\n"), 0);
+
+    // The objects end with their Dispose lines.
+    std::string disposes;
+    for (const auto& b : kBound) disposes += std::string(b.name) + ".Dispose();\n";
+    EXPECT_EQ(pavo::testing::ReplayText(disposes), 0);
+    EXPECT_EQ(pavo::testing::ReplayText("d.Dispose();"), 1);
+}
+
+TEST(AutomationFrame, ObjectsThatFailedCallsHandOutAreNamedAndReplayed) {
+    // The record object of a missing record, the partly made object of the
+    // data creator and the output of a failed fit: the journal names each,
+    // its Dispose line follows, and the journal replays to itself.
+    ReplayFolder folder;
+    auto script = [] {
+        TML_AFU_table_func_s* read = nullptr;
+        char* stamp = nullptr;
+        EXPECT_NE(XPA_AFU_MANAGER_get_afu_data("missing.afu", 1, &read, &stamp), 0);
+        SM_free(stamp);
+        EXPECT_EQ(XPA_AFU_DATA_dispose(read), 0);
+        TML_AFU_table_func_s* made = nullptr;
+        EXPECT_EQ(XPA_AFU_DATA_CREATOR_get_ramp_data("a.afu", nullptr, 1, 1, 2, PA_xy_function_unit_ForceN,
+                                                     PA_xy_function_unit_TimeSec, &made),
+                  3520011);
+        EXPECT_EQ(XPA_AFU_DATA_dispose(made), 0);
+        PA_AFU_MATH_fast_rms_info_s* info = nullptr;
+        EXPECT_EQ(XPA_AFU_MATH_OPERATION_new_fast_rms_info(&info), 0);
+        EXPECT_EQ(XPA_AFU_MATH_FAST_RMS_INFO_set_data(info, 200, 4, 1, 0, 0.5, 0, 0.0, 1), 0);
+        PA_AFU_MATH_fast_rms_output_s* out = nullptr;
+        EXPECT_NE(XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit("missing.afu", 1, 0, "", info, &out), 0);
+        EXPECT_EQ(XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(out), 0);
+        EXPECT_EQ(XPA_AFU_MATH_FAST_RMS_INFO_dispose(info), 0);
+    };
+    std::string journal;
+    {
+        JournalCapture capture;
+        script();
+        journal = pavo::testing::JournalText();
+    }
+    const auto lines = pavo::testing::JournalLines();
+    EXPECT_NE(journal.find("var [afuData1, recordTimestamp1] = KZOpen.CAE.AfuManager.GetAfuData(\"missing.afu\", 1, "
+                           "afuData1); // status "),
+              std::string::npos)
+        << journal;
+    EXPECT_NE(journal.find("\nafuData1.Dispose();\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("\nafuDataP1.Dispose();\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("\nfastRmsOutput1.Dispose();\n"), std::string::npos) << journal;
+    testsupport::KeepJournal("failed_calls_objects", journal);
+    JournalCapture capture;
+    EXPECT_EQ(pavo::testing::ReplayText(journal), 0) << journal;
+    EXPECT_EQ(pavo::testing::JournalText(), journal);
+}
+
+TEST(AutomationFrame, EndingReplayedObjectsEndsEveryObjectAReplayHandedOut) {
+    // Also the object whose name a later line took for another (the leak
+    // check of the sanitizer build sees both).
+    JournalCapture capture;
+    const char* journal =
+        "var a = KZOpen.CAE.AfuManager.CreateAfuData(KZOpen.CAE.AfuData.AbscissaType.Even);\n"
+        "var a = KZOpen.CAE.AfuManager.CreateAfuData(KZOpen.CAE.AfuData.AbscissaType.Uneven);\n"
+        "var out = KZOpen.CAE.AfuMathOperation.NewFastRmsOutput();\n"
+        "var gone = KZOpen.CAE.AfuManager.CreateAfuZHeaderInfo();\n"
+        "gone.Dispose();\n";
+    ASSERT_EQ(pavo::testing::ReplayText(journal), 0);
+    pavo::testing::ClearJournal();
+    pavo::testing::EndReplayedObjects();
+    // One Dispose for each object still there, and their names are gone.
+    const std::vector<std::string> ended = pavo::testing::JournalLines();
+    EXPECT_EQ(ended.size(), 3u);
+    for (const auto& l : ended) EXPECT_NE(l.find(".Dispose();"), std::string::npos) << l;
+    EXPECT_EQ(pavo::testing::ReplayText("a.Dispose();\nout.Dispose();\n"), 2);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/keep_journal.h"
 #include "common/temp_dir.h"
 #include "kestra/memory.h"
 #include "kestra/testing.h"
@@ -212,6 +213,7 @@ TEST(ManagerClass, JournalReplayedInACleanFolderMakesTheSameFile) {
     pavo::testing::CaptureJournal(true);
     script(file);
     std::string journal = pavo::testing::JournalText();
+    testsupport::KeepJournal("manager_script", journal);
     Rec* before = nullptr;
     ASSERT_EQ(XPA_AFU_MANAGER_get_afu_data(file.c_str(), 1, &before, nullptr), 0);
     pavo::testing::CaptureJournal(false);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/keep_journal.h"
 #include "kestra/memory.h"
 #include "kestra/testing.h"
 #include "kestra/testing_random.h"
@@ -255,25 +256,29 @@ TEST_F(MathOperationClass, FastRmsFitStoresTheFitAndHandsOutItsResults) {
     ASSERT_EQ(XPA_AFU_MATH_OPERATION_new_fast_rms_info(&info), 0);
     ASSERT_EQ(XPA_AFU_MATH_FAST_RMS_INFO_set_data(info, 200, 4, 1, 0, 0.5, 0, 0.0, 1), 0);
 
-    // Settings that the fit cannot use are refused before anything is made.
+    // Settings that no fit can use fail the fit with their own codes: an
+    // empty output object all the same, and no record.
     struct Bad {
-        int points, order, relative, highpass;
-        double cutoff;
-        int sidelobes;
-        double slope;
+        int points, order, relative;
         int status;
     } bad[] = {
-        {0, 4, 1, 0, 0.5, 0, 0, 3802890},        {200, 0, 0, 0, 0.5, 0, 0, 3802891},
-        {200, 4, 5, 0, 0.5, 0, 0, 3802892},      {200, 4, -1, 0, 0.5, 0, 0, 3802892},
-        {200, 4, 1, 1, NAN, 0, 0, 3802893},      {200, 4, 1, 0, 0.5, 1, 0.0, 3802894},
-        {200, 4, 1, 0, 0.5, 1, INFINITY, 3802894},
+        {0, 4, 1, 3802890}, {-5, 4, 1, 3802890}, {200, 0, 0, 3802891}, {200, 4, 5, 3802892}, {200, 4, -1, 3802892},
     };
     for (const auto& s : bad) {
-        PA_AFU_MATH_fast_rms_info_s settings{s.points, s.order, s.relative, s.highpass, s.cutoff, s.sidelobes, s.slope, 1};
-        PA_AFU_MATH_fast_rms_output_s* none = nullptr;
-        EXPECT_EQ(XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(a.c_str(), 3, kAppend, "", &settings, &none),
+        SCOPED_TRACE(s.status);
+        PA_AFU_MATH_fast_rms_info_s settings{s.points, s.order, s.relative, 0, 0.5, 0, 0.0, 1};
+        const auto before = mathtest::Indexes(a);
+        PA_AFU_MATH_fast_rms_output_s* empty = nullptr;
+        EXPECT_EQ(XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(a.c_str(), 3, kAppend, "", &settings, &empty),
                   s.status);
-        EXPECT_EQ(none, nullptr);
+        EXPECT_EQ(mathtest::Indexes(a), before);
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->rmsError, 0.0);
+        EXPECT_EQ(empty->originalCount + empty->fittedCount + empty->coefficientCount, 0);
+        EXPECT_EQ(empty->psdfitOriginalX, nullptr);
+        EXPECT_EQ(empty->psdfitFittedY, nullptr);
+        EXPECT_EQ(empty->abcd, nullptr);
+        EXPECT_EQ(XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(empty), 0);
     }
 
     PA_AFU_MATH_fast_rms_output_s* out = nullptr;
@@ -358,6 +363,7 @@ TEST_F(MathOperationClass, JournalledScriptReplaysToTheSameFile) {
     pavo::testing::CaptureJournal(true);
     script();
     const std::string journal = pavo::testing::JournalText();
+    testsupport::KeepJournal("math_script", journal);
     pavo::testing::CaptureJournal(false);
     fs::rename(file, first);
     fs::rename(out, first_out);
@@ -437,6 +443,150 @@ TEST_F(MathOperationClass, PrintsOfTheToolAndFitClassesAndOfTheFit) {
     EXPECT_TRUE(pavo::testing::TestPrintLines().empty());
     XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(out);
     XPA_AFU_MATH_FAST_RMS_INFO_dispose(info);
+}
+
+namespace {
+
+// The fit of record 3 as the direct calls make it: the fit, then (on
+// success) the store of the fitted record.
+struct DirectFit {
+    int status = 0;
+    double rms = 0;
+    std::vector<double> original_x, original_y, coefficients;
+};
+
+DirectFit FitDirectly(const std::string& file, const PA_AFU_MATH_fast_rms_info_s& s) {
+    DirectFit d;
+    int on = 0, fn = 0, cn = 0;
+    double *ox = nullptr, *oy = nullptr, *fx = nullptr, *fy = nullptr, *c = nullptr;
+    d.status = TML_MATH_SINGLE_fast_rms_psd_fit(file.c_str(), 3, s.numberOfPoints, s.order, s.relativeOrder,
+                                                s.useHighpassFilter, s.cutoffFraction, s.addSidelobes, s.slope,
+                                                s.interpolationMethod, kAppend, "", &d.rms, &on, &ox, &oy, &fn, &fx,
+                                                &fy, &cn, &c, true);
+    if (d.status == 0) {
+        d.original_x.assign(ox, ox + on);
+        d.original_y.assign(oy, oy + on);
+        d.coefficients.assign(c, c + cn);
+        d.status = TML_MATH_SINGLE_fast_rms_psdfit_save_afu(
+            file.c_str(), 3, kAppend, "", s.numberOfPoints, s.order, s.relativeOrder, s.useHighpassFilter,
+            s.cutoffFraction, s.addSidelobes, s.slope, s.interpolationMethod, d.rms, fn, fx, fy, cn, c, true);
+    }
+    for (double* p : {ox, oy, fx, fy, c}) SM_free(p);
+    return d;
+}
+
+std::vector<double> Values(const double* p, int n) { return p ? std::vector<double>(p, p + n) : std::vector<double>{}; }
+
+// The class's fit with the test print captured.
+struct ClassFit {
+    int status = 0;
+    PA_AFU_MATH_fast_rms_output_s* out = nullptr;
+    std::vector<std::string> print;
+    ClassFit(const std::string& file, PA_AFU_MATH_fast_rms_info_s s) {
+        pavo::testing::ClearTestPrint();
+        pavo::testing::CaptureTestPrint(true);
+        status = XPA_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(file.c_str(), 3, kAppend, "", &s, &out);
+        print = pavo::testing::TestPrintLines();
+        pavo::testing::CaptureTestPrint(false);
+        pavo::testing::ClearTestPrint();
+    }
+    ~ClassFit() { XPA_AFU_MATH_FAST_RMS_OUTPUT_dispose(out); }
+};
+
+}  // namespace
+
+TEST_F(MathOperationClass, FitSettingsGoToTheFitAsGiven) {
+    Quiet quiet;
+    mathtest::TempDir dir;
+    using Info = PA_AFU_MATH_fast_rms_info_s;
+    int n = 0;
+    auto fresh = [&] {
+        const std::string f = dir / ("f" + std::to_string(++n) + ".afu");
+        WriteSources(f);
+        return f;
+    };
+
+    // A cutoff fraction that is not above 0 fits as 0.5; the record and the
+    // print keep the fraction as given.
+    const Info half{200, 4, 1, 1, 0.5, 0, 0.0, 1};
+    const DirectFit reference = FitDirectly(fresh(), half);
+    ASSERT_EQ(reference.status, 0);
+    const double cutoffs[] = {NAN, -INFINITY, 0.0, -1.0};
+    const char* printed[] = {"NaN", "-Infinity", "0.0", "-1.0"};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(printed[k]);
+        const std::string a = fresh(), b = fresh();
+        Info s = half;
+        s.cutoffFraction = cutoffs[k];
+        ClassFit fit(a, s);
+        ASSERT_EQ(fit.status, 0);
+        ASSERT_NE(fit.out, nullptr);
+        EXPECT_EQ(fit.out->rmsError, reference.rms);
+        EXPECT_EQ(Values(fit.out->psdfitOriginalY, fit.out->originalCount), reference.original_y);
+        EXPECT_EQ(Values(fit.out->abcd, fit.out->coefficientCount), reference.coefficients);
+        EXPECT_EQ(FitDirectly(b, s).status, 0);
+        ExpectSameFiles(a, b);
+        const Stored r = Read(a, mathtest::Indexes(a).back());
+        EXPECT_EQ(r.h.function_type, 37);
+        const float kept = r.h.special_reals[0];
+        if (std::isnan(cutoffs[k])) EXPECT_TRUE(std::isnan(kept));
+        else EXPECT_EQ(kept, static_cast<float>(cutoffs[k]));
+        bool cutoff_line = false;
+        for (const auto& l : fit.print)
+            if (l.find("Cutoff Fraction") != std::string::npos) {
+                cutoff_line = true;
+                EXPECT_EQ(l.substr(l.size() - std::strlen(printed[k])), printed[k]) << l;
+            }
+        EXPECT_TRUE(cutoff_line);
+    }
+
+    // A slope of 0: side lobes at the level of their neighbours, and the
+    // record of the direct calls.
+    {
+        const Info flat{200, 4, 1, 0, 0.5, 1, 0.0, 1};
+        const std::string a = fresh(), b = fresh();
+        ClassFit fit(a, flat);
+        ASSERT_EQ(fit.status, 0);
+        const DirectFit direct = FitDirectly(b, flat);
+        ASSERT_EQ(direct.status, 0);
+        ExpectSameFiles(a, b);
+        const int m = fit.out->originalCount;
+        ASSERT_EQ(m, 42);
+        const double* y = fit.out->psdfitOriginalY;
+        EXPECT_EQ(y[0], y[1]);
+        EXPECT_EQ(y[m - 1], y[m - 2]);
+        EXPECT_EQ(Values(y, m), direct.original_y);
+        EXPECT_EQ(fit.out->rmsError, direct.rms);
+    }
+
+    // Values the fit cannot fit with fail it: the fit's code, an empty output
+    // object, the print, no record.
+    const Info failing[] = {
+        {200, 4, 1, 1, INFINITY, 0, 0.0, 1},  // an infinite corner
+        {200, 4, 1, 0, 0.5, 1, NAN, 1},       // side lobes of no level
+        {200, 4, 1, 0, 0.5, 1, INFINITY, 1},  // side lobes at 0 under log-log
+        {200, 4, 1, 0, 0.5, 1, -INFINITY, 1},
+    };
+    for (const Info& s : failing) {
+        SCOPED_TRACE(std::to_string(s.cutoffFraction) + " " + std::to_string(s.slope));
+        const std::string a = fresh(), b = fresh();
+        const auto before = mathtest::Indexes(a);
+        ClassFit fit(a, s);
+        EXPECT_EQ(fit.status, 3802896);
+        EXPECT_EQ(FitDirectly(b, s).status, 3802896);
+        EXPECT_EQ(mathtest::Indexes(a), before);
+        ASSERT_NE(fit.out, nullptr);
+        EXPECT_EQ(fit.out->rmsError, 0.0);
+        EXPECT_EQ(fit.out->originalCount + fit.out->fittedCount + fit.out->coefficientCount, 0);
+        EXPECT_EQ(fit.out->abcd, nullptr);
+        EXPECT_TRUE(has_line(fit.print, "Fast RMS PSD Fit {"));
+    }
+
+    // The settings that no fit can use print the fit as well.
+    ClassFit none(fresh(), Info{0, 4, 1, 0, 0.5, 0, 0.0, 1});
+    EXPECT_EQ(none.status, 3802890);
+    EXPECT_TRUE(has_line(none.print, "Fast RMS PSD Fit {"));
+    EXPECT_TRUE(has_line(none.print, "Nummber of Original PSD values"));
 }
 
 TEST_F(MathOperationClass, SrsToTimeWritesWhatTheDirectConversionWrites) {

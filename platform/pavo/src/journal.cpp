@@ -59,7 +59,6 @@ struct PendingCall {
 struct JournalState {
     std::mutex mutex;
     std::vector<PendingCall> stack;
-    std::vector<EndedOutput> last_outputs;
     std::map<void*, std::string> object_names;
     std::map<std::string, int> counters;
     std::unique_ptr<std::ofstream> file;
@@ -190,11 +189,6 @@ void DropCallsAbove(std::size_t depth) {
     if (js().stack.size() > depth) js().stack.resize(depth);
 }
 
-std::vector<EndedOutput> LastEndedOutputs() {
-    std::lock_guard lock(js().mutex);
-    return js().last_outputs;
-}
-
 std::string ObjectVariable(void* object, PAVO_type_class_s* cls) {
     auto& names = js().object_names;
     auto it = names.find(object);
@@ -237,7 +231,7 @@ using namespace pavo::detail;
 
 namespace {
 
-std::string build_line(PendingCall& c, int status, std::vector<EndedOutput>& outputs) {
+std::string build_line(PendingCall& c, int status) {
     std::string target;
     std::string comment;
     if (c.implicit_this) {
@@ -259,10 +253,11 @@ std::string build_line(PendingCall& c, int status, std::vector<EndedOutput>& out
         std::string name = new_variable(p.name);
         out_names.push_back(name);
         if (p.dir == Dir::Out) args.push_back(name);
-        outputs.push_back(EndedOutput{p.kind, p.cls, p.location});
-        if (p.kind == Kind::Ptr && status == 0 && p.location) {
+        // An object output takes its variable's name: after a success, and
+        // after a failure when the call put a new object there.
+        if (p.kind == Kind::Ptr && p.location) {
             void* obj = *static_cast<void**>(p.location);
-            if (obj) js().object_names[obj] = name;
+            if (obj && (status == 0 || obj != p.ptr)) js().object_names[obj] = name;
         }
     }
     std::string line;
@@ -423,11 +418,14 @@ void PAVO_result_enum(PAVO_type_enum_p enumeration, int* value, const char* name
     p.location = value;
 }
 
+// An object output keeps what its location held at the start, to tell a new
+// object from the one the caller had there.
 void PAVO_out_ptr(PAVO_type_class_p cls, void** object, const char* name) {
     std::lock_guard lock(js().mutex);
     Param& p = add(Dir::Out, Kind::Ptr, name);
     p.cls = cls;
     p.location = object;
+    p.ptr = object ? *object : nullptr;
 }
 
 void PAVO_result_ptr(PAVO_type_class_p cls, void** object, const char* name) {
@@ -435,6 +433,7 @@ void PAVO_result_ptr(PAVO_type_class_p cls, void** object, const char* name) {
     Param& p = add(Dir::Result, Kind::Ptr, name);
     p.cls = cls;
     p.location = object;
+    p.ptr = object ? *object : nullptr;
 }
 
 void PAVO_out_double_array(int*, double** values, const char* name) {
@@ -463,8 +462,7 @@ void PAVO_end_call(int status) {
         PendingCall c = std::move(s.stack.back());
         s.stack.pop_back();
         if (!s.stack.empty()) return;  // inside another journalled call
-        s.last_outputs.clear();
-        line = build_line(c, status, s.last_outputs);
+        line = build_line(c, status);
         if (c.destroy && c.self) s.object_names.erase(c.self);
         WriteJournalLine(line);
     }

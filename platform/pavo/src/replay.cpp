@@ -2,6 +2,11 @@
 // arguments, and called again through the replay function that the class
 // registered for that method; the objects that a line's outputs name are
 // kept under those names for the lines that follow.
+//
+// A journal may come from anywhere, so a line is called only when what it
+// gives fits the method: every object argument bound to an object of the
+// parameter's class, the arrays of one count of one length. An object ended
+// by a Dispose line is no longer found under any name.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +32,20 @@ std::mutex g_mutex;
 std::map<std::string, Variable>& variables() {
     static auto* v = new std::map<std::string, Variable>;
     return *v;
+}
+
+// The objects that replayed calls handed out and no replayed Dispose has
+// ended, with their class paths.
+std::map<void*, std::string>& live_objects() {
+    static auto* v = new std::map<void*, std::string>;
+    return *v;
+}
+
+// After a Dispose: no name holds the object any more.
+void forget_object(void* object) {
+    for (auto it = variables().begin(); it != variables().end();)
+        it = it->second.object == object ? variables().erase(it) : std::next(it);
+    live_objects().erase(object);
 }
 
 // ---- tokens ----
@@ -266,7 +285,8 @@ bool to_enum(const Token& t, int* v) {
 
 bool is_null(const Value& v) { return !v.is_array && v.token.type == Tok::Word && v.token.text == "null"; }
 
-bool fill_input(char kind, const Value& v, Slot& s, Velk::PAVO::CallEntry& e) {
+// `cls`: for an object parameter, the class its object must be of.
+bool fill_input(char kind, const Value& v, Slot& s, Velk::PAVO::CallEntry& e, const char* cls) {
     switch (kind) {
     case 'i': {
         int x;
@@ -308,7 +328,7 @@ bool fill_input(char kind, const Value& v, Slot& s, Velk::PAVO::CallEntry& e) {
         if (!is_null(v)) {
             if (v.is_array || v.token.type != Tok::Word) return false;
             auto it = variables().find(v.token.text);
-            if (it == variables().end()) return false;
+            if (it == variables().end() || !cls || it->second.class_path != cls) return false;
             obj = it->second.object;
         }
         std::memcpy(s.buf, &obj, sizeof obj);
@@ -360,6 +380,30 @@ const Velk::PAVO::ReplayMethod* find_method(PAVO_type_class_s* c, int kind, cons
     return nullptr;
 }
 
+const Velk::PAVO::ReplayMethod* find_disposer(PAVO_type_class_s* c) {
+    for (int k = 0; c && k < c->method_count; ++k)
+        if (c->methods[k].disposes) return &c->methods[k];
+    return nullptr;
+}
+
+bool is_array_kind(char kind) { return kind == 'I' || kind == 'D' || kind == 'S' || kind == 'E'; }
+
+// The input arrays of one count: each present array must hold as many
+// values as the first present array of its group, the count that the call
+// gets; a null array is passed as null with that count.
+bool counts_agree(const std::string& sig, const std::string& groups, std::vector<Velk::PAVO::CallEntry>& entries) {
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        if (groups[k] == '-' || sig[2 * k] != 'i') continue;
+        const Velk::PAVO::CallEntry* first = nullptr;
+        for (std::size_t j = 0; j < groups.size() && !first; ++j)
+            if (groups[j] == groups[k] && sig[2 * j] == 'i' && entries[j].value) first = &entries[j];
+        if (!first) continue;
+        if (!entries[k].value) entries[k].count = first->count;
+        else if (entries[k].count != first->count) return false;
+    }
+    return true;
+}
+
 // Replays one line; true when it ran with the status it was journalled with.
 bool replay_line(const std::string& text) {
     Line line;
@@ -381,16 +425,26 @@ bool replay_line(const std::string& text) {
 
     std::string sig = m->params ? m->params : "";
     std::size_t nparams = sig.size() / 2;
+    // Without its groups a method's arrays cannot be checked: such a line is
+    // not run.
+    std::string groups = m->groups ? m->groups : "";
+    if (groups.size() != nparams) {
+        for (std::size_t k = 0; k < nparams; ++k)
+            if (is_array_kind(sig[2 * k + 1])) return false;
+        groups.assign(nparams, '-');
+    }
     Velk::PAVO::Call call;
     call.SetObject(object);
     call.Entries().resize(nparams);
     std::deque<Slot> slots(nparams);
-    std::size_t arg = 0, out = 0;
+    std::vector<const char*> classes(nparams, nullptr);
+    std::size_t arg = 0, out = 0, objects = 0;
     for (std::size_t k = 0; k < nparams; ++k) {
         char dir = sig[2 * k], kind = sig[2 * k + 1];
+        if (kind == 'p') classes[k] = m->classes ? m->classes[objects++] : nullptr;
         Velk::PAVO::CallEntry& e = call.Entries()[k];
         if (dir == 'i') {
-            if (arg >= line.args.size() || !fill_input(kind, line.args[arg++], slots[k], e)) return false;
+            if (arg >= line.args.size() || !fill_input(kind, line.args[arg++], slots[k], e, classes[k])) return false;
         } else {
             if (out >= line.outputs.size()) return false;
             if (dir == 'o') {
@@ -403,16 +457,18 @@ bool replay_line(const std::string& text) {
         }
     }
     if (arg != line.args.size() || out != line.outputs.size()) return false;
+    if (!counts_agree(sig, groups, call.Entries())) return false;
 
-    bool ok = true;
+    bool thrown = false;
     try {
         m->replay(call);
     } catch (...) {
-        return false;
+        thrown = true;
     }
-    ok = call.Status() == line.status;
-    // Bind the objects that the outputs name; free the texts and arrays.
-    std::vector<EndedOutput> ended = LastEndedOutputs();
+    // The Dispose ended its object whatever its status.
+    if (m->disposes && object) forget_object(object);
+    // Bind the objects that the outputs hold, whatever the status (a failed
+    // call may hand one out); free the texts and arrays.
     std::size_t o = 0;
     for (std::size_t k = 0; k < nparams; ++k) {
         char dir = sig[2 * k], kind = sig[2 * k + 1];
@@ -420,18 +476,16 @@ bool replay_line(const std::string& text) {
         void* held = nullptr;
         std::memcpy(&held, slots[k].buf, sizeof held);
         if (kind == 'p') {
-            if (held && call.Status() == 0) {
-                std::string cls;
-                for (auto& eo : ended)
-                    if (eo.location == slots[k].buf && eo.cls) cls = eo.cls->path;
-                variables()[line.outputs[o]] = Variable{held, cls};
+            if (held && classes[k]) {
+                variables()[line.outputs[o]] = Variable{held, classes[k]};
+                live_objects()[held] = classes[k];
             }
         } else if (kind == 's' || kind == 'I' || kind == 'D') {
             SM_free(held);
         }
         ++o;
     }
-    return ok;
+    return !thrown && call.Status() == line.status;
 }
 
 }  // namespace
@@ -473,6 +527,24 @@ void ResetVariables() {
     pavo::detail::ResetVariables();
     std::lock_guard lock(g_mutex);
     variables().clear();
+    live_objects().clear();
+}
+
+void EndReplayedObjects() {
+    std::map<void*, std::string> live;
+    {
+        std::lock_guard lock(g_mutex);
+        live.swap(live_objects());
+        variables().clear();
+    }
+    for (const auto& [object, cls] : live) {
+        const Velk::PAVO::ReplayMethod* dispose = find_disposer(FindClass(cls));
+        if (!dispose || !dispose->replay) continue;
+        Velk::PAVO::Call call;
+        call.SetObject(object);
+        dispose->replay(call);
+    }
+    pavo::detail::ResetVariables();
 }
 
 }  // namespace pavo::testing

@@ -63,15 +63,6 @@ void DropCallsAbove(std::size_t depth);
 enum class Kind { Int, Double, Logical, String, Enum, Ptr, IntArray, DoubleArray, StringArray, EnumArray };
 enum class Dir { In, Out, Result };
 
-// The outputs of the last call ended at the outermost level: kind, class of
-// an object output and the output's location, in journal order.
-struct EndedOutput {
-    Kind kind;
-    PAVO_type_class_s* cls;
-    void* location;
-};
-std::vector<EndedOutput> LastEndedOutputs();
-
 // Variables of the journal: objects by pointer, and the replayer's names.
 std::string ObjectVariable(void* object, PAVO_type_class_s* cls);
 void BindObjectVariable(void* object, const std::string& name);

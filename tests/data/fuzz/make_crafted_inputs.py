@@ -60,3 +60,40 @@ write("mat", "l4_negative_columns", struct.pack("<5i", 0, 2, -1, 0, 4) + b"ans\0
 write("mat", "l4_zero_name_length", struct.pack("<5i", 0, 2, 1, 0, 0) + struct.pack("<2d", 1, 2))
 write("mat", "l4_huge", struct.pack("<5i", 0, 3, 0x7FFFFFFF, 0, 4) + b"ans\0" + b"\0" * 48)
 write("mat", "l4_no_columns", struct.pack("<5i", 0, 2, 0, 0, 4) + b"ans\0")
+
+
+# ---- journals -------------------------------------------------------------------
+def journal(name, *lines):
+    write("journal_replay", name, ("\n".join(lines) + "\n").encode())
+
+
+make_data = "var d = KZOpen.CAE.AfuManager.CreateAfuData(KZOpen.CAE.AfuData.AbscissaType.Even);"
+make_ordinate = "var o = KZOpen.CAE.AfuManager.CreateAfuOrdinateHeaderInfo();"
+make_z = "var z = KZOpen.CAE.AfuManager.CreateAfuZHeaderInfo();"
+journal("dispose_twice", make_data, "d.Dispose();", "d.Dispose();")
+journal("set_after_dispose", make_data, "d.Dispose();", 'd.RecordName = "x";', "var n = d.RecordName;")
+journal("header_set_after_dispose", make_ordinate, "o.Dispose();", "o.Damping = 0.5;", make_data,
+        "d.AfuOrdinateHeaderInfo = o;", "d.Dispose();")
+journal("rebind_after_dispose", make_data, "d.Dispose();", make_data, 'd.RecordName = "x";', "d.Dispose();")
+journal("arrays_shorter_than_count", make_data, "d.SetRealData([1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0], [1.0]);",
+        "d.SetComplexData([1.0, 2.0], [1.0, 2.0], [1.0]);", "d.Dispose();")
+journal("copy_names_and_indexes_differ",
+        'KZOpen.CAE.AfuManager.CopyRecords(["a.afu", "b.afu", "c.afu", "d.afu"], [1], "d.afu");',
+        'KZOpen.CAE.AfuManager.CopyRecords(["a.afu", "b.afu"], [1], "d.afu");')
+journal("fft_arrays_differ",
+        "var [x1, y1, z1] = KZOpen.CAE.AfuDataConvertor.GetFftFrequencyData([1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0], "
+        "[1.0], x1, y1);")
+journal("object_of_another_class", make_data, make_z, make_ordinate, "d.AfuHeaderId = z;",
+        "KZOpen.CAE.AfuManager.CreateRecord1(o);", "d.Dispose();", "z.Dispose();", "o.Dispose();")
+journal("objects_of_failed_calls",
+        'var [afuData1, recordTimestamp1] = KZOpen.CAE.AfuManager.GetAfuData("missing.afu", 1, afuData1); '
+        "// status 3803502",
+        "afuData1.Dispose();",
+        'var afuDataP1 = KZOpen.CAE.AfuDataCreator.GetRampData("a.afu", null, 1.0, 1.0, 2.0, '
+        "KZOpen.CAE.XyFunctionUnit.ForceN, KZOpen.CAE.XyFunctionUnit.TimeSec); // status 3520011",
+        "var data1 = KZOpen.CAE.AfuMathOperation.NewFastRmsInfo();",
+        'var fastRmsOutput1 = KZOpen.CAE.AfuMathOperation.CalculateAndStoreFastRmsPsdFit("missing.afu", 1, '
+        'KZOpen.CAE.AfuMathOperation.OutputType.Append, "", data1);',
+        "data1.Dispose();")
+journal("null_arrays_and_objects", make_data, "d.SetRealData([1.0, 2.0], null); // status 3520011",
+        "KZOpen.CAE.AfuManager.CreateRecord1(null); // status 3520011", "d.Dispose();")

@@ -361,18 +361,20 @@ public:
 
 CAE_AfuAbscissaHeaderInfo_UnjournalledImpl s_unjournalledimpl;
 
+// The class of each object parameter, for the replayer's checks.
+
 const Velk::PAVO::ReplayMethod kReplayMethods[] = {
-    {0, "Dispose", "", CAE_AfuAbscissaHeaderInfo_Dispose_Replay},
-    {2, "Spacing", "ii", CAE_AfuAbscissaHeaderInfo_SetSpacing_Replay},
-    {1, "Spacing", "ri", CAE_AfuAbscissaHeaderInfo_GetSpacing_Replay},
-    {2, "AxisLabel", "is", CAE_AfuAbscissaHeaderInfo_SetAxisLabel_Replay},
-    {1, "AxisLabel", "rs", CAE_AfuAbscissaHeaderInfo_GetAxisLabel_Replay},
-    {2, "UnitLabel", "is", CAE_AfuAbscissaHeaderInfo_SetUnitLabel_Replay},
-    {1, "UnitLabel", "rs", CAE_AfuAbscissaHeaderInfo_GetUnitLabel_Replay},
-    {2, "RealOffset", "id", CAE_AfuAbscissaHeaderInfo_SetRealOffset_Replay},
-    {1, "RealOffset", "rd", CAE_AfuAbscissaHeaderInfo_GetRealOffset_Replay},
-    {2, "RealScale", "id", CAE_AfuAbscissaHeaderInfo_SetRealScale_Replay},
-    {1, "RealScale", "rd", CAE_AfuAbscissaHeaderInfo_GetRealScale_Replay},
+    {0, "Dispose", "", CAE_AfuAbscissaHeaderInfo_Dispose_Replay, "", nullptr, true},
+    {2, "Spacing", "ii", CAE_AfuAbscissaHeaderInfo_SetSpacing_Replay, "-", nullptr, false},
+    {1, "Spacing", "ri", CAE_AfuAbscissaHeaderInfo_GetSpacing_Replay, "-", nullptr, false},
+    {2, "AxisLabel", "is", CAE_AfuAbscissaHeaderInfo_SetAxisLabel_Replay, "-", nullptr, false},
+    {1, "AxisLabel", "rs", CAE_AfuAbscissaHeaderInfo_GetAxisLabel_Replay, "-", nullptr, false},
+    {2, "UnitLabel", "is", CAE_AfuAbscissaHeaderInfo_SetUnitLabel_Replay, "-", nullptr, false},
+    {1, "UnitLabel", "rs", CAE_AfuAbscissaHeaderInfo_GetUnitLabel_Replay, "-", nullptr, false},
+    {2, "RealOffset", "id", CAE_AfuAbscissaHeaderInfo_SetRealOffset_Replay, "-", nullptr, false},
+    {1, "RealOffset", "rd", CAE_AfuAbscissaHeaderInfo_GetRealOffset_Replay, "-", nullptr, false},
+    {2, "RealScale", "id", CAE_AfuAbscissaHeaderInfo_SetRealScale_Replay, "-", nullptr, false},
+    {1, "RealScale", "rd", CAE_AfuAbscissaHeaderInfo_GetRealScale_Replay, "-", nullptr, false},
 };
 
 }  // namespace

@@ -96,8 +96,7 @@ int CAE_AfuDataConvertor_GetFftFrequencyData_Journalled(int count_n, const doubl
 
 void CAE_AfuDataConvertor_GetFftFrequencyData_Replay(Velk::PAVO::Call& call) {
     const double* inXValues = static_cast<const double*>(call.Entry(0).value);
-    int count_n = call.Entry(0).count_ref ? *call.Entry(0).count_ref : call.Entry(0).count;
-    if (count_n < 0) count_n = inXValues ? 1 : 0;
+    int count_n = call.Entry(0).count;
     const double* inYValues = static_cast<const double*>(call.Entry(1).value);
     double** xValues = static_cast<double**>(call.Entry(2).value);
     call.Entry(2).count_ref = &call.Entry(2).count;
@@ -133,8 +132,7 @@ int CAE_AfuDataConvertor_GetFftTimeData_Journalled(int count_n, const double* in
 
 void CAE_AfuDataConvertor_GetFftTimeData_Replay(Velk::PAVO::Call& call) {
     const double* inXValues = static_cast<const double*>(call.Entry(0).value);
-    int count_n = call.Entry(0).count_ref ? *call.Entry(0).count_ref : call.Entry(0).count;
-    if (count_n < 0) count_n = inXValues ? 1 : 0;
+    int count_n = call.Entry(0).count;
     const double* inYValues = static_cast<const double*>(call.Entry(1).value);
     const double* inZValues = static_cast<const double*>(call.Entry(2).value);
     double** xValues = static_cast<double**>(call.Entry(3).value);
@@ -166,10 +164,12 @@ public:
 
 CAE_AfuDataConvertor_UnjournalledImpl s_unjournalledimpl;
 
+// The class of each object parameter, for the replayer's checks.
+
 const Velk::PAVO::ReplayMethod kReplayMethods[] = {
-    {0, "GetFftComplexType", "ieiere", CAE_AfuDataConvertor_GetFftComplexType_Replay},
-    {0, "GetFftFrequencyData", "iDiDoDoDrD", CAE_AfuDataConvertor_GetFftFrequencyData_Replay},
-    {0, "GetFftTimeData", "iDiDiDoDrD", CAE_AfuDataConvertor_GetFftTimeData_Replay},
+    {0, "GetFftComplexType", "ieiere", CAE_AfuDataConvertor_GetFftComplexType_Replay, "---", nullptr, false},
+    {0, "GetFftFrequencyData", "iDiDoDoDrD", CAE_AfuDataConvertor_GetFftFrequencyData_Replay, "aabbb", nullptr, false},
+    {0, "GetFftTimeData", "iDiDiDoDrD", CAE_AfuDataConvertor_GetFftTimeData_Replay, "aaabb", nullptr, false},
 };
 
 }  // namespace

@@ -507,16 +507,27 @@ public:
 
 CAE_AfuDataCreator_UnjournalledImpl s_unjournalledimpl;
 
+// The class of each object parameter, for the replayer's checks.
+const char* const kGetHalfSineDataClasses[] = {"KZOpen.CAE.AfuData"};
+const char* const kGetHaversineDataClasses[] = {"KZOpen.CAE.AfuData"};
+const char* const kGetTriangleDataClasses[] = {"KZOpen.CAE.AfuData"};
+const char* const kGetSquareDataClasses[] = {"KZOpen.CAE.AfuData"};
+const char* const kGetRampDataClasses[] = {"KZOpen.CAE.AfuData"};
+const char* const kGetRandomSignalDataClasses[] = {"KZOpen.CAE.AfuData"};
+const char* const kGetUnbalancedForceDataClasses[] = {"KZOpen.CAE.AfuData"};
+const char* const kGetRectangleDataClasses[] = {"KZOpen.CAE.AfuData"};
+const char* const kGetPsdExcitationDataClasses[] = {"KZOpen.CAE.AfuData"};
+
 const Velk::PAVO::ReplayMethod kReplayMethods[] = {
-    {0, "GetHalfSineData", "isisididiiiiieierp", CAE_AfuDataCreator_GetHalfSineData_Replay},
-    {0, "GetHaversineData", "isisididiiiiieierp", CAE_AfuDataCreator_GetHaversineData_Replay},
-    {0, "GetTriangleData", "isisididiiieierp", CAE_AfuDataCreator_GetTriangleData_Replay},
-    {0, "GetSquareData", "isisidididiiieierp", CAE_AfuDataCreator_GetSquareData_Replay},
-    {0, "GetRampData", "isisidididieierp", CAE_AfuDataCreator_GetRampData_Replay},
-    {0, "GetRandomSignalData", "isisididididididiiieierp", CAE_AfuDataCreator_GetRandomSignalData_Replay},
-    {0, "GetUnbalancedForceData", "isisididididieierp", CAE_AfuDataCreator_GetUnbalancedForceData_Replay},
-    {0, "GetRectangleData", "isisididididiiieierp", CAE_AfuDataCreator_GetRectangleData_Replay},
-    {0, "GetPsdExcitationData", "isisidididididididierp", CAE_AfuDataCreator_GetPsdExcitationData_Replay},
+    {0, "GetHalfSineData", "isisididiiiiieierp", CAE_AfuDataCreator_GetHalfSineData_Replay, "---------", kGetHalfSineDataClasses, false},
+    {0, "GetHaversineData", "isisididiiiiieierp", CAE_AfuDataCreator_GetHaversineData_Replay, "---------", kGetHaversineDataClasses, false},
+    {0, "GetTriangleData", "isisididiiieierp", CAE_AfuDataCreator_GetTriangleData_Replay, "--------", kGetTriangleDataClasses, false},
+    {0, "GetSquareData", "isisidididiiieierp", CAE_AfuDataCreator_GetSquareData_Replay, "---------", kGetSquareDataClasses, false},
+    {0, "GetRampData", "isisidididieierp", CAE_AfuDataCreator_GetRampData_Replay, "--------", kGetRampDataClasses, false},
+    {0, "GetRandomSignalData", "isisididididididiiieierp", CAE_AfuDataCreator_GetRandomSignalData_Replay, "------------", kGetRandomSignalDataClasses, false},
+    {0, "GetUnbalancedForceData", "isisididididieierp", CAE_AfuDataCreator_GetUnbalancedForceData_Replay, "---------", kGetUnbalancedForceDataClasses, false},
+    {0, "GetRectangleData", "isisididididiiieierp", CAE_AfuDataCreator_GetRectangleData_Replay, "----------", kGetRectangleDataClasses, false},
+    {0, "GetPsdExcitationData", "isisidididididididierp", CAE_AfuDataCreator_GetPsdExcitationData_Replay, "-----------", kGetPsdExcitationDataClasses, false},
 };
 
 }  // namespace

@@ -317,8 +317,7 @@ void CAE_AfuData_SetRealData1_Replay(Velk::PAVO::Call& call) {
     double xMinimum = *static_cast<const double*>(call.Entry(0).value);
     double xIncrement = *static_cast<const double*>(call.Entry(1).value);
     const double* yValues = static_cast<const double*>(call.Entry(2).value);
-    int count_n = call.Entry(2).count_ref ? *call.Entry(2).count_ref : call.Entry(2).count;
-    if (count_n < 0) count_n = yValues ? 1 : 0;
+    int count_n = call.Entry(2).count;
     call.SetStatus(CAE_AfuData_SetRealData1_Journalled(object, count_n, xMinimum, xIncrement, yValues));
 }
 
@@ -346,8 +345,7 @@ int CAE_AfuData_SetRealData_Journalled(TML_AFU_table_func_s* object, int count_n
 void CAE_AfuData_SetRealData_Replay(Velk::PAVO::Call& call) {
     auto* object = static_cast<TML_AFU_table_func_s*>(call.Object());
     const double* xValues = static_cast<const double*>(call.Entry(0).value);
-    int count_n = call.Entry(0).count_ref ? *call.Entry(0).count_ref : call.Entry(0).count;
-    if (count_n < 0) count_n = xValues ? 1 : 0;
+    int count_n = call.Entry(0).count;
     const double* yValues = static_cast<const double*>(call.Entry(1).value);
     call.SetStatus(CAE_AfuData_SetRealData_Journalled(object, count_n, xValues, yValues));
 }
@@ -413,8 +411,7 @@ void CAE_AfuData_SetComplexData1_Replay(Velk::PAVO::Call& call) {
     double xMinimum = *static_cast<const double*>(call.Entry(0).value);
     double xIncrement = *static_cast<const double*>(call.Entry(1).value);
     const double* yValues = static_cast<const double*>(call.Entry(2).value);
-    int count_n = call.Entry(2).count_ref ? *call.Entry(2).count_ref : call.Entry(2).count;
-    if (count_n < 0) count_n = yValues ? 1 : 0;
+    int count_n = call.Entry(2).count;
     const double* zValues = static_cast<const double*>(call.Entry(3).value);
     call.SetStatus(CAE_AfuData_SetComplexData1_Journalled(object, count_n, xMinimum, xIncrement, yValues, zValues));
 }
@@ -444,8 +441,7 @@ int CAE_AfuData_SetComplexData_Journalled(TML_AFU_table_func_s* object, int coun
 void CAE_AfuData_SetComplexData_Replay(Velk::PAVO::Call& call) {
     auto* object = static_cast<TML_AFU_table_func_s*>(call.Object());
     const double* xValues = static_cast<const double*>(call.Entry(0).value);
-    int count_n = call.Entry(0).count_ref ? *call.Entry(0).count_ref : call.Entry(0).count;
-    if (count_n < 0) count_n = xValues ? 1 : 0;
+    int count_n = call.Entry(0).count;
     const double* yValues = static_cast<const double*>(call.Entry(1).value);
     const double* zValues = static_cast<const double*>(call.Entry(2).value);
     call.SetStatus(CAE_AfuData_SetComplexData_Journalled(object, count_n, xValues, yValues, zValues));
@@ -928,35 +924,45 @@ public:
 
 CAE_AfuData_UnjournalledImpl s_unjournalledimpl;
 
+// The class of each object parameter, for the replayer's checks.
+const char* const kSetAfuHeaderIdClasses[] = {"KZOpen.CAE.AfuHeaderId"};
+const char* const kGetAfuHeaderIdClasses[] = {"KZOpen.CAE.AfuHeaderId"};
+const char* const kSetAfuAbscissaHeaderInfoClasses[] = {"KZOpen.CAE.AfuAbscissaHeaderInfo"};
+const char* const kGetAfuAbscissaHeaderInfoClasses[] = {"KZOpen.CAE.AfuAbscissaHeaderInfo"};
+const char* const kSetAfuOrdinateHeaderInfoClasses[] = {"KZOpen.CAE.AfuOrdinateHeaderInfo"};
+const char* const kGetAfuOrdinateHeaderInfoClasses[] = {"KZOpen.CAE.AfuOrdinateHeaderInfo"};
+const char* const kSetAfuZHeaderInfoClasses[] = {"KZOpen.CAE.AfuZHeaderInfo"};
+const char* const kGetAfuZHeaderInfoClasses[] = {"KZOpen.CAE.AfuZHeaderInfo"};
+
 const Velk::PAVO::ReplayMethod kReplayMethods[] = {
-    {0, "Dispose", "", CAE_AfuData_Dispose_Replay},
-    {2, "FileName", "is", CAE_AfuData_SetFileName_Replay},
-    {1, "FileName", "rs", CAE_AfuData_GetFileName_Replay},
-    {2, "RecordName", "is", CAE_AfuData_SetRecordName_Replay},
-    {1, "RecordName", "rs", CAE_AfuData_GetRecordName_Replay},
-    {0, "SetAbscissaAndOrdinateAxisDefinition", "ieieieie", CAE_AfuData_SetAbscissaAndOrdinateAxisDefinition_Replay},
-    {0, "GetAbscissaAndOrdinateAxisDefinition", "oeoeoeoeoe", CAE_AfuData_GetAbscissaAndOrdinateAxisDefinition_Replay},
-    {0, "GetEvenData", "ododoi", CAE_AfuData_GetEvenData_Replay},
-    {0, "SetRealData1", "ididiD", CAE_AfuData_SetRealData1_Replay},
-    {0, "SetRealData", "iDiD", CAE_AfuData_SetRealData_Replay},
-    {0, "GetRealData", "oDrD", CAE_AfuData_GetRealData_Replay},
-    {0, "SetComplexData1", "ididiDiD", CAE_AfuData_SetComplexData1_Replay},
-    {0, "SetComplexData", "iDiDiD", CAE_AfuData_SetComplexData_Replay},
-    {0, "GetComplexData", "oDoDrD", CAE_AfuData_GetComplexData_Replay},
-    {2, "FunctionDataType", "ie", CAE_AfuData_SetFunctionDataType_Replay},
-    {1, "FunctionDataType", "re", CAE_AfuData_GetFunctionDataType_Replay},
-    {2, "AfuHeaderId", "ip", CAE_AfuData_SetAfuHeaderId_Replay},
-    {1, "AfuHeaderId", "rp", CAE_AfuData_GetAfuHeaderId_Replay},
-    {2, "AfuAbscissaHeaderInfo", "ip", CAE_AfuData_SetAfuAbscissaHeaderInfo_Replay},
-    {1, "AfuAbscissaHeaderInfo", "rp", CAE_AfuData_GetAfuAbscissaHeaderInfo_Replay},
-    {2, "AfuOrdinateHeaderInfo", "ip", CAE_AfuData_SetAfuOrdinateHeaderInfo_Replay},
-    {1, "AfuOrdinateHeaderInfo", "rp", CAE_AfuData_GetAfuOrdinateHeaderInfo_Replay},
-    {2, "AfuZHeaderInfo", "ip", CAE_AfuData_SetAfuZHeaderInfo_Replay},
-    {1, "AfuZHeaderInfo", "rp", CAE_AfuData_GetAfuZHeaderInfo_Replay},
-    {2, "Interpolation", "ie", CAE_AfuData_SetInterpolation_Replay},
-    {1, "Interpolation", "re", CAE_AfuData_GetInterpolation_Replay},
-    {2, "Extrapolation", "ie", CAE_AfuData_SetExtrapolation_Replay},
-    {1, "Extrapolation", "re", CAE_AfuData_GetExtrapolation_Replay},
+    {0, "Dispose", "", CAE_AfuData_Dispose_Replay, "", nullptr, true},
+    {2, "FileName", "is", CAE_AfuData_SetFileName_Replay, "-", nullptr, false},
+    {1, "FileName", "rs", CAE_AfuData_GetFileName_Replay, "-", nullptr, false},
+    {2, "RecordName", "is", CAE_AfuData_SetRecordName_Replay, "-", nullptr, false},
+    {1, "RecordName", "rs", CAE_AfuData_GetRecordName_Replay, "-", nullptr, false},
+    {0, "SetAbscissaAndOrdinateAxisDefinition", "ieieieie", CAE_AfuData_SetAbscissaAndOrdinateAxisDefinition_Replay, "----", nullptr, false},
+    {0, "GetAbscissaAndOrdinateAxisDefinition", "oeoeoeoeoe", CAE_AfuData_GetAbscissaAndOrdinateAxisDefinition_Replay, "-----", nullptr, false},
+    {0, "GetEvenData", "ododoi", CAE_AfuData_GetEvenData_Replay, "---", nullptr, false},
+    {0, "SetRealData1", "ididiD", CAE_AfuData_SetRealData1_Replay, "--a", nullptr, false},
+    {0, "SetRealData", "iDiD", CAE_AfuData_SetRealData_Replay, "aa", nullptr, false},
+    {0, "GetRealData", "oDrD", CAE_AfuData_GetRealData_Replay, "aa", nullptr, false},
+    {0, "SetComplexData1", "ididiDiD", CAE_AfuData_SetComplexData1_Replay, "--aa", nullptr, false},
+    {0, "SetComplexData", "iDiDiD", CAE_AfuData_SetComplexData_Replay, "aaa", nullptr, false},
+    {0, "GetComplexData", "oDoDrD", CAE_AfuData_GetComplexData_Replay, "aaa", nullptr, false},
+    {2, "FunctionDataType", "ie", CAE_AfuData_SetFunctionDataType_Replay, "-", nullptr, false},
+    {1, "FunctionDataType", "re", CAE_AfuData_GetFunctionDataType_Replay, "-", nullptr, false},
+    {2, "AfuHeaderId", "ip", CAE_AfuData_SetAfuHeaderId_Replay, "-", kSetAfuHeaderIdClasses, false},
+    {1, "AfuHeaderId", "rp", CAE_AfuData_GetAfuHeaderId_Replay, "-", kGetAfuHeaderIdClasses, false},
+    {2, "AfuAbscissaHeaderInfo", "ip", CAE_AfuData_SetAfuAbscissaHeaderInfo_Replay, "-", kSetAfuAbscissaHeaderInfoClasses, false},
+    {1, "AfuAbscissaHeaderInfo", "rp", CAE_AfuData_GetAfuAbscissaHeaderInfo_Replay, "-", kGetAfuAbscissaHeaderInfoClasses, false},
+    {2, "AfuOrdinateHeaderInfo", "ip", CAE_AfuData_SetAfuOrdinateHeaderInfo_Replay, "-", kSetAfuOrdinateHeaderInfoClasses, false},
+    {1, "AfuOrdinateHeaderInfo", "rp", CAE_AfuData_GetAfuOrdinateHeaderInfo_Replay, "-", kGetAfuOrdinateHeaderInfoClasses, false},
+    {2, "AfuZHeaderInfo", "ip", CAE_AfuData_SetAfuZHeaderInfo_Replay, "-", kSetAfuZHeaderInfoClasses, false},
+    {1, "AfuZHeaderInfo", "rp", CAE_AfuData_GetAfuZHeaderInfo_Replay, "-", kGetAfuZHeaderInfoClasses, false},
+    {2, "Interpolation", "ie", CAE_AfuData_SetInterpolation_Replay, "-", nullptr, false},
+    {1, "Interpolation", "re", CAE_AfuData_GetInterpolation_Replay, "-", nullptr, false},
+    {2, "Extrapolation", "ie", CAE_AfuData_SetExtrapolation_Replay, "-", nullptr, false},
+    {1, "Extrapolation", "re", CAE_AfuData_GetExtrapolation_Replay, "-", nullptr, false},
 };
 
 }  // namespace

@@ -155,8 +155,7 @@ void CAE_AfuManager_CreateRecordsFromPunchFile_Replay(Velk::PAVO::Call& call) {
     const char* sourcePchFileNames = static_cast<const char*>(call.Entry(0).value);
     const char* destinationAfuFileName = static_cast<const char*>(call.Entry(1).value);
     const int* requestedfunctions = static_cast<const int*>(call.Entry(2).value);
-    int count_n = call.Entry(2).count_ref ? *call.Entry(2).count_ref : call.Entry(2).count;
-    if (count_n < 0) count_n = requestedfunctions ? 1 : 0;
+    int count_n = call.Entry(2).count;
     call.SetStatus(CAE_AfuManager_CreateRecordsFromPunchFile_Journalled(sourcePchFileNames, destinationAfuFileName, requestedfunctions, count_n));
 }
 
@@ -251,8 +250,7 @@ int CAE_AfuManager_CopyRecords_Journalled(const char* const* sourceAfuFileNames,
 
 void CAE_AfuManager_CopyRecords_Replay(Velk::PAVO::Call& call) {
     const char* const* sourceAfuFileNames = static_cast<const char* const*>(call.Entry(0).value);
-    int count_n = call.Entry(0).count_ref ? *call.Entry(0).count_ref : call.Entry(0).count;
-    if (count_n < 0) count_n = sourceAfuFileNames ? 1 : 0;
+    int count_n = call.Entry(0).count;
     const int* recordIndexes = static_cast<const int*>(call.Entry(1).value);
     const char* destinationAfuFileName = static_cast<const char*>(call.Entry(2).value);
     call.SetStatus(CAE_AfuManager_CopyRecords_Journalled(sourceAfuFileNames, recordIndexes, count_n, destinationAfuFileName));
@@ -282,8 +280,7 @@ int CAE_AfuManager_DeleteRecords_Journalled(const char* afuFileName, const int* 
 void CAE_AfuManager_DeleteRecords_Replay(Velk::PAVO::Call& call) {
     const char* afuFileName = static_cast<const char*>(call.Entry(0).value);
     const int* afuRecordIndexes = static_cast<const int*>(call.Entry(1).value);
-    int count_n = call.Entry(1).count_ref ? *call.Entry(1).count_ref : call.Entry(1).count;
-    if (count_n < 0) count_n = afuRecordIndexes ? 1 : 0;
+    int count_n = call.Entry(1).count;
     call.SetStatus(CAE_AfuManager_DeleteRecords_Journalled(afuFileName, afuRecordIndexes, count_n));
 }
 
@@ -830,31 +827,43 @@ public:
 
 CAE_AfuManager_UnjournalledImpl s_unjournalledimpl;
 
+// The class of each object parameter, for the replayer's checks.
+const char* const kCreateRecord1Classes[] = {"KZOpen.CAE.AfuData"};
+const char* const kCreateRecordClasses[] = {"KZOpen.CAE.AfuData"};
+const char* const kEditRecord1Classes[] = {"KZOpen.CAE.AfuData"};
+const char* const kEditRecordClasses[] = {"KZOpen.CAE.AfuData"};
+const char* const kGetAfuDataClasses[] = {"KZOpen.CAE.AfuData"};
+const char* const kCreateAfuDataClasses[] = {"KZOpen.CAE.AfuData"};
+const char* const kCreateAfuHeaderIdClasses[] = {"KZOpen.CAE.AfuHeaderId"};
+const char* const kCreateAfuAbscissaHeaderInfoClasses[] = {"KZOpen.CAE.AfuAbscissaHeaderInfo"};
+const char* const kCreateAfuOrdinateHeaderInfoClasses[] = {"KZOpen.CAE.AfuOrdinateHeaderInfo"};
+const char* const kCreateAfuZHeaderInfoClasses[] = {"KZOpen.CAE.AfuZHeaderInfo"};
+
 const Velk::PAVO::ReplayMethod kReplayMethods[] = {
-    {0, "CreateRecord1", "ip", CAE_AfuManager_CreateRecord1_Replay},
-    {0, "CreateRecord", "ieieiprs", CAE_AfuManager_CreateRecord_Replay},
-    {0, "CreateRecordsFromPunchFile", "isisiE", CAE_AfuManager_CreateRecordsFromPunchFile_Replay},
-    {0, "EditRecord1", "iiip", CAE_AfuManager_EditRecord1_Replay},
-    {0, "EditRecord", "ieieiiiprs", CAE_AfuManager_EditRecord_Replay},
-    {0, "CopyRecords", "iSiIis", CAE_AfuManager_CopyRecords_Replay},
-    {0, "DeleteRecords", "isiI", CAE_AfuManager_DeleteRecords_Replay},
-    {0, "GetAfuData", "isiioprs", CAE_AfuManager_GetAfuData_Replay},
-    {0, "CreateAfuData", "ierp", CAE_AfuManager_CreateAfuData_Replay},
-    {0, "CreateNewAfuFile", "is", CAE_AfuManager_CreateNewAfuFile_Replay},
-    {0, "DeleteAfuFile", "is", CAE_AfuManager_DeleteAfuFile_Replay},
-    {0, "ImportAfu", "isis", CAE_AfuManager_ImportAfu_Replay},
-    {0, "ExportAfu", "isiiis", CAE_AfuManager_ExportAfu_Replay},
-    {0, "RenameRecord", "isiiis", CAE_AfuManager_RenameRecord_Replay},
-    {0, "GetRecordIndexes", "isrI", CAE_AfuManager_GetRecordIndexes_Replay},
-    {0, "ListRecordInformation", "isiiilisie", CAE_AfuManager_ListRecordInformation_Replay},
-    {0, "ListFileInformation", "isilisie", CAE_AfuManager_ListFileInformation_Replay},
-    {0, "ExportAfuFile", "isis", CAE_AfuManager_ExportAfuFile_Replay},
-    {0, "CreateAfuHeaderId", "rp", CAE_AfuManager_CreateAfuHeaderId_Replay},
-    {0, "GetAfuUnitTypeText", "iers", CAE_AfuManager_GetAfuUnitTypeText_Replay},
-    {0, "GetAfuUnitText", "iers", CAE_AfuManager_GetAfuUnitText_Replay},
-    {0, "CreateAfuAbscissaHeaderInfo", "rp", CAE_AfuManager_CreateAfuAbscissaHeaderInfo_Replay},
-    {0, "CreateAfuOrdinateHeaderInfo", "rp", CAE_AfuManager_CreateAfuOrdinateHeaderInfo_Replay},
-    {0, "CreateAfuZHeaderInfo", "rp", CAE_AfuManager_CreateAfuZHeaderInfo_Replay},
+    {0, "CreateRecord1", "ip", CAE_AfuManager_CreateRecord1_Replay, "-", kCreateRecord1Classes, false},
+    {0, "CreateRecord", "ieieiprs", CAE_AfuManager_CreateRecord_Replay, "----", kCreateRecordClasses, false},
+    {0, "CreateRecordsFromPunchFile", "isisiE", CAE_AfuManager_CreateRecordsFromPunchFile_Replay, "--a", nullptr, false},
+    {0, "EditRecord1", "iiip", CAE_AfuManager_EditRecord1_Replay, "--", kEditRecord1Classes, false},
+    {0, "EditRecord", "ieieiiiprs", CAE_AfuManager_EditRecord_Replay, "-----", kEditRecordClasses, false},
+    {0, "CopyRecords", "iSiIis", CAE_AfuManager_CopyRecords_Replay, "aa-", nullptr, false},
+    {0, "DeleteRecords", "isiI", CAE_AfuManager_DeleteRecords_Replay, "-a", nullptr, false},
+    {0, "GetAfuData", "isiioprs", CAE_AfuManager_GetAfuData_Replay, "----", kGetAfuDataClasses, false},
+    {0, "CreateAfuData", "ierp", CAE_AfuManager_CreateAfuData_Replay, "--", kCreateAfuDataClasses, false},
+    {0, "CreateNewAfuFile", "is", CAE_AfuManager_CreateNewAfuFile_Replay, "-", nullptr, false},
+    {0, "DeleteAfuFile", "is", CAE_AfuManager_DeleteAfuFile_Replay, "-", nullptr, false},
+    {0, "ImportAfu", "isis", CAE_AfuManager_ImportAfu_Replay, "--", nullptr, false},
+    {0, "ExportAfu", "isiiis", CAE_AfuManager_ExportAfu_Replay, "---", nullptr, false},
+    {0, "RenameRecord", "isiiis", CAE_AfuManager_RenameRecord_Replay, "---", nullptr, false},
+    {0, "GetRecordIndexes", "isrI", CAE_AfuManager_GetRecordIndexes_Replay, "-a", nullptr, false},
+    {0, "ListRecordInformation", "isiiilisie", CAE_AfuManager_ListRecordInformation_Replay, "-----", nullptr, false},
+    {0, "ListFileInformation", "isilisie", CAE_AfuManager_ListFileInformation_Replay, "----", nullptr, false},
+    {0, "ExportAfuFile", "isis", CAE_AfuManager_ExportAfuFile_Replay, "--", nullptr, false},
+    {0, "CreateAfuHeaderId", "rp", CAE_AfuManager_CreateAfuHeaderId_Replay, "-", kCreateAfuHeaderIdClasses, false},
+    {0, "GetAfuUnitTypeText", "iers", CAE_AfuManager_GetAfuUnitTypeText_Replay, "--", nullptr, false},
+    {0, "GetAfuUnitText", "iers", CAE_AfuManager_GetAfuUnitText_Replay, "--", nullptr, false},
+    {0, "CreateAfuAbscissaHeaderInfo", "rp", CAE_AfuManager_CreateAfuAbscissaHeaderInfo_Replay, "-", kCreateAfuAbscissaHeaderInfoClasses, false},
+    {0, "CreateAfuOrdinateHeaderInfo", "rp", CAE_AfuManager_CreateAfuOrdinateHeaderInfo_Replay, "-", kCreateAfuOrdinateHeaderInfoClasses, false},
+    {0, "CreateAfuZHeaderInfo", "rp", CAE_AfuManager_CreateAfuZHeaderInfo_Replay, "-", kCreateAfuZHeaderInfoClasses, false},
 };
 
 }  // namespace

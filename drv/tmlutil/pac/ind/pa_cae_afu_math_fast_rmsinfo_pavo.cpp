@@ -170,10 +170,12 @@ public:
 
 CAE_AfuMathFastRMSInfo_UnjournalledImpl s_unjournalledimpl;
 
+// The class of each object parameter, for the replayer's checks.
+
 const Velk::PAVO::ReplayMethod kReplayMethods[] = {
-    {0, "Dispose", "", CAE_AfuMathFastRMSInfo_Dispose_Replay},
-    {0, "SetData", "iiiiiiiiidiiidii", CAE_AfuMathFastRMSInfo_SetData_Replay},
-    {0, "GetData", "oioioioiodoiodri", CAE_AfuMathFastRMSInfo_GetData_Replay},
+    {0, "Dispose", "", CAE_AfuMathFastRMSInfo_Dispose_Replay, "", nullptr, true},
+    {0, "SetData", "iiiiiiiiidiiidii", CAE_AfuMathFastRMSInfo_SetData_Replay, "--------", nullptr, false},
+    {0, "GetData", "oioioioiodoiodri", CAE_AfuMathFastRMSInfo_GetData_Replay, "--------", nullptr, false},
 };
 
 }  // namespace

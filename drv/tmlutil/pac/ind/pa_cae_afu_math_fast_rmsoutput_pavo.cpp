@@ -135,8 +135,7 @@ int CAE_AfuMathFastRMSOutput_SetPsdfitOriginalData_Journalled(PA_AFU_MATH_fast_r
 void CAE_AfuMathFastRMSOutput_SetPsdfitOriginalData_Replay(Velk::PAVO::Call& call) {
     auto* object = static_cast<PA_AFU_MATH_fast_rms_output_s*>(call.Object());
     const double* psdfitOriginalX = static_cast<const double*>(call.Entry(0).value);
-    int count_n = call.Entry(0).count_ref ? *call.Entry(0).count_ref : call.Entry(0).count;
-    if (count_n < 0) count_n = psdfitOriginalX ? 1 : 0;
+    int count_n = call.Entry(0).count;
     const double* psdfitOriginalY = static_cast<const double*>(call.Entry(1).value);
     call.SetStatus(CAE_AfuMathFastRMSOutput_SetPsdfitOriginalData_Journalled(object, count_n, psdfitOriginalX, psdfitOriginalY));
 }
@@ -200,12 +199,10 @@ int CAE_AfuMathFastRMSOutput_SetPsdfitFittedData_Journalled(PA_AFU_MATH_fast_rms
 void CAE_AfuMathFastRMSOutput_SetPsdfitFittedData_Replay(Velk::PAVO::Call& call) {
     auto* object = static_cast<PA_AFU_MATH_fast_rms_output_s*>(call.Object());
     const double* psdfitFittedX = static_cast<const double*>(call.Entry(0).value);
-    int count_n = call.Entry(0).count_ref ? *call.Entry(0).count_ref : call.Entry(0).count;
-    if (count_n < 0) count_n = psdfitFittedX ? 1 : 0;
+    int count_n = call.Entry(0).count;
     const double* psdfitFittedY = static_cast<const double*>(call.Entry(1).value);
     const double* abcd = static_cast<const double*>(call.Entry(2).value);
-    int count_m = call.Entry(2).count_ref ? *call.Entry(2).count_ref : call.Entry(2).count;
-    if (count_m < 0) count_m = abcd ? 1 : 0;
+    int count_m = call.Entry(2).count;
     double psdfitFreqValue1 = *static_cast<const double*>(call.Entry(3).value);
     double psdfitFreqValue2 = *static_cast<const double*>(call.Entry(4).value);
     call.SetStatus(CAE_AfuMathFastRMSOutput_SetPsdfitFittedData_Journalled(object, count_n, psdfitFittedX, psdfitFittedY, count_m, abcd, psdfitFreqValue1, psdfitFreqValue2));
@@ -281,14 +278,16 @@ public:
 
 CAE_AfuMathFastRMSOutput_UnjournalledImpl s_unjournalledimpl;
 
+// The class of each object parameter, for the replayer's checks.
+
 const Velk::PAVO::ReplayMethod kReplayMethods[] = {
-    {0, "Dispose", "", CAE_AfuMathFastRMSOutput_Dispose_Replay},
-    {0, "GetRmsError", "rd", CAE_AfuMathFastRMSOutput_GetRmsError_Replay},
-    {0, "SetRmsError", "id", CAE_AfuMathFastRMSOutput_SetRmsError_Replay},
-    {0, "SetPsdfitOriginalData", "iDiD", CAE_AfuMathFastRMSOutput_SetPsdfitOriginalData_Replay},
-    {0, "GetPsdfitOriginalData", "oDrD", CAE_AfuMathFastRMSOutput_GetPsdfitOriginalData_Replay},
-    {0, "SetPsdfitFittedData", "iDiDiDidid", CAE_AfuMathFastRMSOutput_SetPsdfitFittedData_Replay},
-    {0, "GetPsdfitFittedData", "oDoDoDodrd", CAE_AfuMathFastRMSOutput_GetPsdfitFittedData_Replay},
+    {0, "Dispose", "", CAE_AfuMathFastRMSOutput_Dispose_Replay, "", nullptr, true},
+    {0, "GetRmsError", "rd", CAE_AfuMathFastRMSOutput_GetRmsError_Replay, "-", nullptr, false},
+    {0, "SetRmsError", "id", CAE_AfuMathFastRMSOutput_SetRmsError_Replay, "-", nullptr, false},
+    {0, "SetPsdfitOriginalData", "iDiD", CAE_AfuMathFastRMSOutput_SetPsdfitOriginalData_Replay, "aa", nullptr, false},
+    {0, "GetPsdfitOriginalData", "oDrD", CAE_AfuMathFastRMSOutput_GetPsdfitOriginalData_Replay, "aa", nullptr, false},
+    {0, "SetPsdfitFittedData", "iDiDiDidid", CAE_AfuMathFastRMSOutput_SetPsdfitFittedData_Replay, "aab--", nullptr, false},
+    {0, "GetPsdfitFittedData", "oDoDoDodrd", CAE_AfuMathFastRMSOutput_GetPsdfitFittedData_Replay, "aab--", nullptr, false},
 };
 
 }  // namespace

@@ -1039,8 +1039,7 @@ int CAE_AfuMathOperation_CalculateOverallMathRecords_Journalled(int overallType,
 void CAE_AfuMathOperation_CalculateOverallMathRecords_Replay(Velk::PAVO::Call& call) {
     int overallType = static_cast<int>(*static_cast<const int*>(call.Entry(0).value));
     const char* const* sourceAfuFileNames = static_cast<const char* const*>(call.Entry(1).value);
-    int count_n = call.Entry(1).count_ref ? *call.Entry(1).count_ref : call.Entry(1).count;
-    if (count_n < 0) count_n = sourceAfuFileNames ? 1 : 0;
+    int count_n = call.Entry(1).count;
     const int* sourceRecordIndexes = static_cast<const int*>(call.Entry(2).value);
     int outputType = static_cast<int>(*static_cast<const int*>(call.Entry(3).value));
     const char* destinationAfuFileName = static_cast<const char*>(call.Entry(4).value);
@@ -1082,8 +1081,7 @@ void CAE_AfuMathOperation_SynchronizeRecords_Replay(Velk::PAVO::Call& call) {
     int interpolationMode = static_cast<int>(*static_cast<const int*>(call.Entry(1).value));
     bool shiftToStartPoint = *static_cast<const bool*>(call.Entry(2).value);
     const char* const* sourceAfuFileNames = static_cast<const char* const*>(call.Entry(3).value);
-    int count_n = call.Entry(3).count_ref ? *call.Entry(3).count_ref : call.Entry(3).count;
-    if (count_n < 0) count_n = sourceAfuFileNames ? 1 : 0;
+    int count_n = call.Entry(3).count;
     const int* sourceRecordIndexes = static_cast<const int*>(call.Entry(4).value);
     int outputType = static_cast<int>(*static_cast<const int*>(call.Entry(5).value));
     const char* destinationAfuFileName = static_cast<const char*>(call.Entry(6).value);
@@ -1675,45 +1673,50 @@ public:
 
 CAE_AfuMathOperation_UnjournalledImpl s_unjournalledimpl;
 
+// The class of each object parameter, for the replayer's checks.
+const char* const kNewFastRmsInfoClasses[] = {"KZOpen.CAE.AfuMathFastRMSInfo"};
+const char* const kNewFastRmsOutputClasses[] = {"KZOpen.CAE.AfuMathFastRMSOutput"};
+const char* const kCalculateAndStoreFastRmsPsdFitClasses[] = {"KZOpen.CAE.AfuMathFastRMSInfo", "KZOpen.CAE.AfuMathFastRMSOutput"};
+
 const Velk::PAVO::ReplayMethod kReplayMethods[] = {
-    {0, "CalculateSingleMathScaleByReal", "idisiiieis", CAE_AfuMathOperation_CalculateSingleMathScaleByReal_Replay},
-    {0, "CalculateSingleMathScaleByComplex", "ididisiiieis", CAE_AfuMathOperation_CalculateSingleMathScaleByComplex_Replay},
-    {0, "CalculateSingleMathOffsetByReal", "idisiiieis", CAE_AfuMathOperation_CalculateSingleMathOffsetByReal_Replay},
-    {0, "CalculateSingleMathOffsetByComplex", "ididisiiieis", CAE_AfuMathOperation_CalculateSingleMathOffsetByComplex_Replay},
-    {0, "CalculateSingleMathShiftAbscissa", "idisiiieis", CAE_AfuMathOperation_CalculateSingleMathShiftAbscissa_Replay},
-    {0, "CalculateSingleMathSignValue", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathSignValue_Replay},
-    {0, "CalculateSingleMathAbsoluteValue", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathAbsoluteValue_Replay},
-    {0, "CalculateSingleMathComplexConjugate", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathComplexConjugate_Replay},
-    {0, "CalculateSingleMathFourierTransform", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathFourierTransform_Replay},
-    {0, "CalculateSingleMathLinearInterpolation", "ieidididisiiieis", CAE_AfuMathOperation_CalculateSingleMathLinearInterpolation_Replay},
-    {0, "CalculateSingleMathLagrangianInterpolation", "iiieidididisiiieis", CAE_AfuMathOperation_CalculateSingleMathLagrangianInterpolation_Replay},
-    {0, "CalculateSingleMathSquareRoot", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathSquareRoot_Replay},
-    {0, "CalculateSingleMathSquareMagnitude", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathSquareMagnitude_Replay},
-    {0, "CalculateSingleMathMovingAverage", "iiisiiieis", CAE_AfuMathOperation_CalculateSingleMathMovingAverage_Replay},
-    {0, "CalculateSingleMathInverse", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathInverse_Replay},
-    {0, "CalculateSingleMathIndependentIntegration1", "ilisiiieisie", CAE_AfuMathOperation_CalculateSingleMathIndependentIntegration1_Replay},
-    {0, "CalculateSingleMathIndependentIntegration", "ilisiiieis", CAE_AfuMathOperation_CalculateSingleMathIndependentIntegration_Replay},
-    {0, "CalculateSingleMathIndependentDifferentiation", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathIndependentDifferentiation_Replay},
-    {0, "CalculateSingleMathFrequencyIntegration", "ilisiiieis", CAE_AfuMathOperation_CalculateSingleMathFrequencyIntegration_Replay},
-    {0, "CalculateSingleMathIntegration", "ilisiiieisieil", CAE_AfuMathOperation_CalculateSingleMathIntegration_Replay},
-    {0, "CalculateSingleMathFrequencyDifferentiation", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathFrequencyDifferentiation_Replay},
-    {0, "CalculateSingleMathDifferentiation", "isiiieisil", CAE_AfuMathOperation_CalculateSingleMathDifferentiation_Replay},
-    {0, "NewFastRmsInfo", "rp", CAE_AfuMathOperation_NewFastRmsInfo_Replay},
-    {0, "NewFastRmsOutput", "rp", CAE_AfuMathOperation_NewFastRmsOutput_Replay},
-    {0, "CalculateAndStoreFastRmsPsdFit", "isiiieisiprp", CAE_AfuMathOperation_CalculateAndStoreFastRmsPsdFit_Replay},
-    {0, "CalculateMultiMathRecords", "ieisiiisiiieis", CAE_AfuMathOperation_CalculateMultiMathRecords_Replay},
-    {0, "CalculateOverallMathRecords", "ieiSiIieis", CAE_AfuMathOperation_CalculateOverallMathRecords_Replay},
-    {0, "SynchronizeRecords", "idieiliSiIieis", CAE_AfuMathOperation_SynchronizeRecords_Replay},
-    {0, "SrsToTime1", "isiiieidiiiiieiiieilisisie", CAE_AfuMathOperation_SrsToTime1_Replay},
-    {0, "SrsToTime", "isiiieidiiiiieiiieilisis", CAE_AfuMathOperation_SrsToTime_Replay},
-    {0, "TimeToSrs2", "isiiidieidididiiieilisisie", CAE_AfuMathOperation_TimeToSrs2_Replay},
-    {0, "TimeToSrs1", "isiiidieidididiiieilisis", CAE_AfuMathOperation_TimeToSrs1_Replay},
-    {0, "TimeToSrs", "isiiidieidididiiieisis", CAE_AfuMathOperation_TimeToSrs_Replay},
-    {0, "TimeToPsd", "isiiieis", CAE_AfuMathOperation_TimeToPsd_Replay},
-    {0, "PsdToTime", "isiiieisidiiiiie", CAE_AfuMathOperation_PsdToTime_Replay},
-    {0, "FftAveraging", "isiiieisieiiiiiiidii", CAE_AfuMathOperation_FftAveraging_Replay},
-    {0, "EnvelopeLine", "isiiieisieie", CAE_AfuMathOperation_EnvelopeLine_Replay},
-    {0, "InterpolateData", "isiiieisiiie", CAE_AfuMathOperation_InterpolateData_Replay},
+    {0, "CalculateSingleMathScaleByReal", "idisiiieis", CAE_AfuMathOperation_CalculateSingleMathScaleByReal_Replay, "-----", nullptr, false},
+    {0, "CalculateSingleMathScaleByComplex", "ididisiiieis", CAE_AfuMathOperation_CalculateSingleMathScaleByComplex_Replay, "------", nullptr, false},
+    {0, "CalculateSingleMathOffsetByReal", "idisiiieis", CAE_AfuMathOperation_CalculateSingleMathOffsetByReal_Replay, "-----", nullptr, false},
+    {0, "CalculateSingleMathOffsetByComplex", "ididisiiieis", CAE_AfuMathOperation_CalculateSingleMathOffsetByComplex_Replay, "------", nullptr, false},
+    {0, "CalculateSingleMathShiftAbscissa", "idisiiieis", CAE_AfuMathOperation_CalculateSingleMathShiftAbscissa_Replay, "-----", nullptr, false},
+    {0, "CalculateSingleMathSignValue", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathSignValue_Replay, "----", nullptr, false},
+    {0, "CalculateSingleMathAbsoluteValue", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathAbsoluteValue_Replay, "----", nullptr, false},
+    {0, "CalculateSingleMathComplexConjugate", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathComplexConjugate_Replay, "----", nullptr, false},
+    {0, "CalculateSingleMathFourierTransform", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathFourierTransform_Replay, "----", nullptr, false},
+    {0, "CalculateSingleMathLinearInterpolation", "ieidididisiiieis", CAE_AfuMathOperation_CalculateSingleMathLinearInterpolation_Replay, "--------", nullptr, false},
+    {0, "CalculateSingleMathLagrangianInterpolation", "iiieidididisiiieis", CAE_AfuMathOperation_CalculateSingleMathLagrangianInterpolation_Replay, "---------", nullptr, false},
+    {0, "CalculateSingleMathSquareRoot", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathSquareRoot_Replay, "----", nullptr, false},
+    {0, "CalculateSingleMathSquareMagnitude", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathSquareMagnitude_Replay, "----", nullptr, false},
+    {0, "CalculateSingleMathMovingAverage", "iiisiiieis", CAE_AfuMathOperation_CalculateSingleMathMovingAverage_Replay, "-----", nullptr, false},
+    {0, "CalculateSingleMathInverse", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathInverse_Replay, "----", nullptr, false},
+    {0, "CalculateSingleMathIndependentIntegration1", "ilisiiieisie", CAE_AfuMathOperation_CalculateSingleMathIndependentIntegration1_Replay, "------", nullptr, false},
+    {0, "CalculateSingleMathIndependentIntegration", "ilisiiieis", CAE_AfuMathOperation_CalculateSingleMathIndependentIntegration_Replay, "-----", nullptr, false},
+    {0, "CalculateSingleMathIndependentDifferentiation", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathIndependentDifferentiation_Replay, "----", nullptr, false},
+    {0, "CalculateSingleMathFrequencyIntegration", "ilisiiieis", CAE_AfuMathOperation_CalculateSingleMathFrequencyIntegration_Replay, "-----", nullptr, false},
+    {0, "CalculateSingleMathIntegration", "ilisiiieisieil", CAE_AfuMathOperation_CalculateSingleMathIntegration_Replay, "-------", nullptr, false},
+    {0, "CalculateSingleMathFrequencyDifferentiation", "isiiieis", CAE_AfuMathOperation_CalculateSingleMathFrequencyDifferentiation_Replay, "----", nullptr, false},
+    {0, "CalculateSingleMathDifferentiation", "isiiieisil", CAE_AfuMathOperation_CalculateSingleMathDifferentiation_Replay, "-----", nullptr, false},
+    {0, "NewFastRmsInfo", "rp", CAE_AfuMathOperation_NewFastRmsInfo_Replay, "-", kNewFastRmsInfoClasses, false},
+    {0, "NewFastRmsOutput", "rp", CAE_AfuMathOperation_NewFastRmsOutput_Replay, "-", kNewFastRmsOutputClasses, false},
+    {0, "CalculateAndStoreFastRmsPsdFit", "isiiieisiprp", CAE_AfuMathOperation_CalculateAndStoreFastRmsPsdFit_Replay, "------", kCalculateAndStoreFastRmsPsdFitClasses, false},
+    {0, "CalculateMultiMathRecords", "ieisiiisiiieis", CAE_AfuMathOperation_CalculateMultiMathRecords_Replay, "-------", nullptr, false},
+    {0, "CalculateOverallMathRecords", "ieiSiIieis", CAE_AfuMathOperation_CalculateOverallMathRecords_Replay, "-aa--", nullptr, false},
+    {0, "SynchronizeRecords", "idieiliSiIieis", CAE_AfuMathOperation_SynchronizeRecords_Replay, "---aa--", nullptr, false},
+    {0, "SrsToTime1", "isiiieidiiiiieiiieilisisie", CAE_AfuMathOperation_SrsToTime1_Replay, "-------------", nullptr, false},
+    {0, "SrsToTime", "isiiieidiiiiieiiieilisis", CAE_AfuMathOperation_SrsToTime_Replay, "------------", nullptr, false},
+    {0, "TimeToSrs2", "isiiidieidididiiieilisisie", CAE_AfuMathOperation_TimeToSrs2_Replay, "-------------", nullptr, false},
+    {0, "TimeToSrs1", "isiiidieidididiiieilisis", CAE_AfuMathOperation_TimeToSrs1_Replay, "------------", nullptr, false},
+    {0, "TimeToSrs", "isiiidieidididiiieisis", CAE_AfuMathOperation_TimeToSrs_Replay, "-----------", nullptr, false},
+    {0, "TimeToPsd", "isiiieis", CAE_AfuMathOperation_TimeToPsd_Replay, "----", nullptr, false},
+    {0, "PsdToTime", "isiiieisidiiiiie", CAE_AfuMathOperation_PsdToTime_Replay, "--------", nullptr, false},
+    {0, "FftAveraging", "isiiieisieiiiiiiidii", CAE_AfuMathOperation_FftAveraging_Replay, "----------", nullptr, false},
+    {0, "EnvelopeLine", "isiiieisieie", CAE_AfuMathOperation_EnvelopeLine_Replay, "------", nullptr, false},
+    {0, "InterpolateData", "isiiieisiiie", CAE_AfuMathOperation_InterpolateData_Replay, "------", nullptr, false},
 };
 
 }  // namespace

@@ -532,24 +532,26 @@ public:
 
 CAE_AfuOrdinateHeaderInfo_UnjournalledImpl s_unjournalledimpl;
 
+// The class of each object parameter, for the replayer's checks.
+
 const Velk::PAVO::ReplayMethod kReplayMethods[] = {
-    {0, "Dispose", "", CAE_AfuOrdinateHeaderInfo_Dispose_Replay},
-    {2, "DataFormat", "ii", CAE_AfuOrdinateHeaderInfo_SetDataFormat_Replay},
-    {1, "DataFormat", "ri", CAE_AfuOrdinateHeaderInfo_GetDataFormat_Replay},
-    {2, "RealOffset", "id", CAE_AfuOrdinateHeaderInfo_SetRealOffset_Replay},
-    {1, "RealOffset", "rd", CAE_AfuOrdinateHeaderInfo_GetRealOffset_Replay},
-    {2, "ImaginaryOffset", "id", CAE_AfuOrdinateHeaderInfo_SetImaginaryOffset_Replay},
-    {1, "ImaginaryOffset", "rd", CAE_AfuOrdinateHeaderInfo_GetImaginaryOffset_Replay},
-    {2, "RealScale", "id", CAE_AfuOrdinateHeaderInfo_SetRealScale_Replay},
-    {1, "RealScale", "rd", CAE_AfuOrdinateHeaderInfo_GetRealScale_Replay},
-    {2, "ImaginaryScale", "id", CAE_AfuOrdinateHeaderInfo_SetImaginaryScale_Replay},
-    {1, "ImaginaryScale", "rd", CAE_AfuOrdinateHeaderInfo_GetImaginaryScale_Replay},
-    {2, "Damping", "id", CAE_AfuOrdinateHeaderInfo_SetDamping_Replay},
-    {1, "Damping", "rd", CAE_AfuOrdinateHeaderInfo_GetDamping_Replay},
-    {2, "AxisLabel", "is", CAE_AfuOrdinateHeaderInfo_SetAxisLabel_Replay},
-    {1, "AxisLabel", "rs", CAE_AfuOrdinateHeaderInfo_GetAxisLabel_Replay},
-    {2, "UnitLabel", "is", CAE_AfuOrdinateHeaderInfo_SetUnitLabel_Replay},
-    {1, "UnitLabel", "rs", CAE_AfuOrdinateHeaderInfo_GetUnitLabel_Replay},
+    {0, "Dispose", "", CAE_AfuOrdinateHeaderInfo_Dispose_Replay, "", nullptr, true},
+    {2, "DataFormat", "ii", CAE_AfuOrdinateHeaderInfo_SetDataFormat_Replay, "-", nullptr, false},
+    {1, "DataFormat", "ri", CAE_AfuOrdinateHeaderInfo_GetDataFormat_Replay, "-", nullptr, false},
+    {2, "RealOffset", "id", CAE_AfuOrdinateHeaderInfo_SetRealOffset_Replay, "-", nullptr, false},
+    {1, "RealOffset", "rd", CAE_AfuOrdinateHeaderInfo_GetRealOffset_Replay, "-", nullptr, false},
+    {2, "ImaginaryOffset", "id", CAE_AfuOrdinateHeaderInfo_SetImaginaryOffset_Replay, "-", nullptr, false},
+    {1, "ImaginaryOffset", "rd", CAE_AfuOrdinateHeaderInfo_GetImaginaryOffset_Replay, "-", nullptr, false},
+    {2, "RealScale", "id", CAE_AfuOrdinateHeaderInfo_SetRealScale_Replay, "-", nullptr, false},
+    {1, "RealScale", "rd", CAE_AfuOrdinateHeaderInfo_GetRealScale_Replay, "-", nullptr, false},
+    {2, "ImaginaryScale", "id", CAE_AfuOrdinateHeaderInfo_SetImaginaryScale_Replay, "-", nullptr, false},
+    {1, "ImaginaryScale", "rd", CAE_AfuOrdinateHeaderInfo_GetImaginaryScale_Replay, "-", nullptr, false},
+    {2, "Damping", "id", CAE_AfuOrdinateHeaderInfo_SetDamping_Replay, "-", nullptr, false},
+    {1, "Damping", "rd", CAE_AfuOrdinateHeaderInfo_GetDamping_Replay, "-", nullptr, false},
+    {2, "AxisLabel", "is", CAE_AfuOrdinateHeaderInfo_SetAxisLabel_Replay, "-", nullptr, false},
+    {1, "AxisLabel", "rs", CAE_AfuOrdinateHeaderInfo_GetAxisLabel_Replay, "-", nullptr, false},
+    {2, "UnitLabel", "is", CAE_AfuOrdinateHeaderInfo_SetUnitLabel_Replay, "-", nullptr, false},
+    {1, "UnitLabel", "rs", CAE_AfuOrdinateHeaderInfo_GetUnitLabel_Replay, "-", nullptr, false},
 };
 
 }  // namespace

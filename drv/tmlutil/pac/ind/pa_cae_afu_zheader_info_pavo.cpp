@@ -366,18 +366,20 @@ public:
 
 CAE_AfuZHeaderInfo_UnjournalledImpl s_unjournalledimpl;
 
+// The class of each object parameter, for the replayer's checks.
+
 const Velk::PAVO::ReplayMethod kReplayMethods[] = {
-    {0, "Dispose", "", CAE_AfuZHeaderInfo_Dispose_Replay},
-    {2, "Unit", "ie", CAE_AfuZHeaderInfo_SetUnit_Replay},
-    {1, "Unit", "re", CAE_AfuZHeaderInfo_GetUnit_Replay},
-    {2, "GeneralValue", "id", CAE_AfuZHeaderInfo_SetGeneralValue_Replay},
-    {1, "GeneralValue", "rd", CAE_AfuZHeaderInfo_GetGeneralValue_Replay},
-    {2, "RpmValue", "id", CAE_AfuZHeaderInfo_SetRpmValue_Replay},
-    {1, "RpmValue", "rd", CAE_AfuZHeaderInfo_GetRpmValue_Replay},
-    {2, "TimeValue", "id", CAE_AfuZHeaderInfo_SetTimeValue_Replay},
-    {1, "TimeValue", "rd", CAE_AfuZHeaderInfo_GetTimeValue_Replay},
-    {2, "OrderValue", "id", CAE_AfuZHeaderInfo_SetOrderValue_Replay},
-    {1, "OrderValue", "rd", CAE_AfuZHeaderInfo_GetOrderValue_Replay},
+    {0, "Dispose", "", CAE_AfuZHeaderInfo_Dispose_Replay, "", nullptr, true},
+    {2, "Unit", "ie", CAE_AfuZHeaderInfo_SetUnit_Replay, "-", nullptr, false},
+    {1, "Unit", "re", CAE_AfuZHeaderInfo_GetUnit_Replay, "-", nullptr, false},
+    {2, "GeneralValue", "id", CAE_AfuZHeaderInfo_SetGeneralValue_Replay, "-", nullptr, false},
+    {1, "GeneralValue", "rd", CAE_AfuZHeaderInfo_GetGeneralValue_Replay, "-", nullptr, false},
+    {2, "RpmValue", "id", CAE_AfuZHeaderInfo_SetRpmValue_Replay, "-", nullptr, false},
+    {1, "RpmValue", "rd", CAE_AfuZHeaderInfo_GetRpmValue_Replay, "-", nullptr, false},
+    {2, "TimeValue", "id", CAE_AfuZHeaderInfo_SetTimeValue_Replay, "-", nullptr, false},
+    {1, "TimeValue", "rd", CAE_AfuZHeaderInfo_GetTimeValue_Replay, "-", nullptr, false},
+    {2, "OrderValue", "id", CAE_AfuZHeaderInfo_SetOrderValue_Replay, "-", nullptr, false},
+    {1, "OrderValue", "rd", CAE_AfuZHeaderInfo_GetOrderValue_Replay, "-", nullptr, false},
 };
 
 }  // namespace

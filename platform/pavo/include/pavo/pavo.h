@@ -147,7 +147,13 @@ int PAVO_guard_call(int (*fn)(void* context), void* context);
 int PAVO_set_journal_file(const char* path);
 // Replays a journal: every line is called again through the replay function
 // of its class and method. Gives 0 when every line replayed with the status
-// it was journalled with, else the number of lines that did not.
+// it was journalled with, else the number of lines that did not. A line is
+// refused, not called, and counted when it cannot be read, names no class,
+// method or variable the replay knows, gives an object of another class
+// than its parameter's, or gives arrays of one count with different numbers
+// of values; the replay goes on with the next line. After a Dispose line no
+// variable holds the object any more; every object output that a call hands
+// out is kept under its variable, whatever the call's status.
 int PAVO_replay_journal_file(const char* path);
 int PAVO_replay_journal_text(const char* text);
 
@@ -203,11 +209,19 @@ protected:
 // order, two letters each: the direction (i input, o output, r the last
 // output) and the kind (i int, d double, l logical, s text, e enumeration,
 // p object, I D S E arrays of ints, doubles, texts, enumerations).
+// What the replayer checks before it calls `replay`: `groups` gives one
+// letter per parameter of `params`, the same letter for the arrays that one
+// count counts and '-' for every other parameter; `classes` the class path of
+// each object parameter (kind p), in journal order; `disposes` marks the
+// method that ends its object (Dispose).
 struct ReplayMethod {
     int kind;
     const char* name;
     const char* params;
     PAVO_replay_fn replay;
+    const char* groups = nullptr;
+    const char* const* classes = nullptr;
+    bool disposes = false;
 };
 
 // The registration of a file of classes: its init function runs once, when

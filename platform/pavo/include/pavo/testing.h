@@ -21,6 +21,10 @@ int ReplayText(const std::string& text);
 void NameObject(void* object, const std::string& name, const std::string& class_path);
 // Forgets every variable (objects and outputs) and restarts their counters.
 void ResetVariables();
+// Ends, through its class's Dispose, every object that a replay handed out
+// and no replayed Dispose ended, then forgets every variable as
+// ResetVariables does.
+void EndReplayedObjects();
 
 // The pass-on switch: while on, PAVO_had_exception is true for every code.
 void SetPassOnExceptions(bool on);

@@ -1,7 +1,8 @@
 // Implementations of the data creator class: each method generates its
 // signal (pa_signal_generators.h), then builds a new record data object with
 // the names, units, function type and abscissa type of the method. A failing
-// check returns its code before anything is made; once the object is made a
+// check returns its code before anything is made, then a null result
+// location gives 3520011, nothing made; once the object is made a
 // later failure leaves it, partly filled, in the result location (the caller
 // ends it with Dispose).
 #include <cstring>
@@ -30,10 +31,12 @@ CAE_AfuData_Interface* data_interface() {
 
 // The record data object of a generated signal, in the order: the object
 // with its abscissa type, its function type, the fixed identification, the
-// axis definition, the record name, the file name, the points.
+// axis definition, the record name, the file name, the points. Without a
+// result location nothing is made.
 int make_afu_data(const char* file, const char* record, const Points& points, int function_type,
                   PA_xy_function_unit abscissa_unit, PA_xy_function_unit ordinate_unit, int abscissa_type,
                   Rec** out) {
+    if (!out) return PA_STATUS_NULL_OBJECT;
     CAE_AfuData_Interface* data = data_interface();
     if (!data) return PA_STATUS_NULL_OBJECT;
     if (int status = PAX_AFU_MANAGER_create_afu_data(abscissa_type, out)) return status;

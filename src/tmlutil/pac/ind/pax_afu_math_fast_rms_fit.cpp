@@ -1,8 +1,6 @@
 // The fast RMS fit methods of the math operation class: the new fit objects,
 // and the fit of a PSD record with its results handed back as an output
 // object and stored as a fitted PSD record, with the fit's test print.
-#include <cmath>
-
 #include "kestra/memory.h"
 #include "pavo/pavo.h"
 #include "tmlutil/pa_fast_rms_objects.h"
@@ -16,15 +14,14 @@ namespace {
 using Info = PA_AFU_MATH_fast_rms_info_s;
 using Output = PA_AFU_MATH_fast_rms_output_s;
 
-// The settings that the fit cannot use: no grid points, an order below 1, a
-// relative order outside 0 to the order, a cutoff fraction that is not finite
-// with the high-pass on, a zero or non-finite slope with side lobes on.
+// The settings that no fit can use: no grid points, an order below 1, a
+// relative order outside 0 to the order. Every cutoff fraction and slope
+// goes to the fit, which takes 0.5 for a cutoff that is not above 0 and
+// fails on the values it cannot fit with.
 int check_settings(const Info& s) {
     if (s.numberOfPoints < 1) return TML_ERR_TmlAfuFunctionNumDataPointsZero;
     if (s.order < 1) return TML_ERR_TmlAfuFunctionOrder;
     if (s.relativeOrder < 0 || s.relativeOrder > s.order) return TML_ERR_TmlAfuFunctionRelativeOrder;
-    if (s.useHighpassFilter && !std::isfinite(s.cutoffFraction)) return TML_ERR_TmlAfuFunctionCutoffFrequencyFraction;
-    if (s.addSidelobes && !(std::isfinite(s.slope) && s.slope != 0.0)) return TML_ERR_TmlAfuFunctionSlope;
     return 0;
 }
 
@@ -70,16 +67,19 @@ int PAX_AFU_MATH_OPERATION_calculate_and_store_fast_rms_psd_fit(const char* file
                                                                 const char* dest, Info* info, Output** result) {
     if (!file || !info || !result) return PA_STATUS_NULL_OBJECT;
     const Info s = *info;
-    if (int status = check_settings(s)) return status;
 
+    // Settings that no fit can use fail the fit with their own code: the
+    // empty output object and the print follow as after any failed fit.
     double rms = 0.0;
     int original_count = 0, fitted_count = 0, coefficient_count = 0;
     double *original_x = nullptr, *original_y = nullptr, *fitted_x = nullptr, *fitted_y = nullptr,
            *coefficients = nullptr;
-    int status = TML_MATH_SINGLE_fast_rms_psd_fit(
-        file, index, s.numberOfPoints, s.order, s.relativeOrder, s.useHighpassFilter, s.cutoffFraction,
-        s.addSidelobes, s.slope, s.interpolationMethod, type, dest, &rms, &original_count, &original_x, &original_y,
-        &fitted_count, &fitted_x, &fitted_y, &coefficient_count, &coefficients, true);
+    int status = check_settings(s);
+    if (status == 0)
+        status = TML_MATH_SINGLE_fast_rms_psd_fit(
+            file, index, s.numberOfPoints, s.order, s.relativeOrder, s.useHighpassFilter, s.cutoffFraction,
+            s.addSidelobes, s.slope, s.interpolationMethod, type, dest, &rms, &original_count, &original_x,
+            &original_y, &fitted_count, &fitted_x, &fitted_y, &coefficient_count, &coefficients, true);
 
     // The output object takes the fit's arrays as they are, whatever the
     // fit's status.
