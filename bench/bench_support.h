@@ -139,13 +139,19 @@ inline int Serve(const std::function<bool()>& path) {
     return 0;
 }
 
-// Serve for the path named by TML_BENCH_SERVE among `paths`; -1 when it
-// names none of them (or is not set): the program runs its benchmarks.
-inline int ServeNamed(const std::vector<std::pair<std::string, std::function<bool()>>>& paths) {
+// The main of a program with served paths: Serve for the path named by
+// TML_BENCH_SERVE among `paths`; when it names none of them (or is not set),
+// the program's benchmarks as BENCHMARK_MAIN runs them.
+inline int ServeNamedOrRun(int argc, char** argv,
+                           const std::vector<std::pair<std::string, std::function<bool()>>>& paths) {
     const char* what = std::getenv("TML_BENCH_SERVE");
     for (const auto& [name, path] : paths)
         if (what && name == what) return Serve(path);
-    return -1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace bench_support

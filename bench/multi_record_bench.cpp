@@ -316,17 +316,11 @@ int main(int argc, char** argv) {
             return store ? sync->Store(check) : sync->Ours(check);
         };
     };
-    if (int served = bench_support::ServeNamed({{"divide", divide_once},
-                                                {"divide-store", divide_store_once},
-                                                {"sync0", paths(false, false)},
-                                                {"sync0-store", paths(false, true)},
-                                                {"sync1", paths(true, false)},
-                                                {"sync1-store", paths(true, true)}});
-        served >= 0)
-        return served;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::ServeNamedOrRun(argc, argv,
+                                          {{"divide", divide_once},
+                                           {"divide-store", divide_store_once},
+                                           {"sync0", paths(false, false)},
+                                           {"sync0-store", paths(false, true)},
+                                           {"sync1", paths(true, false)},
+                                           {"sync1-store", paths(true, true)}});
 }

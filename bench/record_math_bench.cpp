@@ -226,12 +226,5 @@ BENCHMARK(BM_IntegrateRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreReadWriteIntegrate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (int served = bench_support::ServeNamed({{"interp", interp_once}, {"interp-store", interp_store_once}});
-        served >= 0)
-        return served;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::ServeNamedOrRun(argc, argv, {{"interp", interp_once}, {"interp-store", interp_store_once}});
 }
