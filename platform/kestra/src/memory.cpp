@@ -1,5 +1,9 @@
 #include "kestra/memory.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +25,19 @@ void* SM_realloc(void* block, size_t size) {
 }
 
 void SM_free(void* block) { std::free(block); }
+
+void SM_advise_large_pages(void* block, size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    if (!block || size < kLarge || begin + size < begin) return;
+    const std::uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1), last = (begin + size) & ~(kLarge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
 
 char* SM_string_copy(const char* text) {
     if (!text) return nullptr;
