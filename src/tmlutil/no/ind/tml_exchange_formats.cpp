@@ -2,6 +2,7 @@
 #include "tml_exchange_formats.h"
 
 #include "kestra/cfi.h"
+#include "plova/plova.h"
 #include "tmlutil/tml_afu_manager_exchange.h"
 #include "tmlutil/tml_error_codes.h"
 
@@ -69,7 +70,7 @@ const ExchangeFileType* FileTypeRow(int type) {
 
 int CheckExchangeFiles(const char* exchange_file, const char* afu_file, const ExchangeFormat& format, int null_code) {
     if (!exchange_file || !*exchange_file || !afu_file || !*afu_file) return null_code;
-    if (CFI_get_file_type(afu_file) != CFI_TYPE_AFU) return 3803506;
+    if (CFI_get_file_type(afu_file) != CFI_TYPE_AFU) return TML_PLOVA_NotAfuFile;
     const ExchangeFileType* row = FileTypeRow(CFI_get_file_type(exchange_file));
     if (!row || row->format != &format) return format.wrong_type_code;
     return 0;
