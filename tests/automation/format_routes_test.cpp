@@ -45,13 +45,14 @@ int solver_import(const char* source, const char* afu) {
 }
 
 // The manager's operations: the types they take and the code for others.
-struct ManagerImport {
+template <class Call>
+struct ManagerOperation {
     const char* name;
-    Import call;
+    Call call;
     std::vector<int> types;
     int wrong_type;
 };
-const ManagerImport kImports[] = {
+const ManagerOperation<Import> kImports[] = {
     {"csv", TML_AFU_MANAGER_import_afu_from_csv, {175}, 3802605},
     {"dac", TML_AFU_MANAGER_import_afu_from_dac, {206}, 3802726},
     {"mat", TML_AFU_MANAGER_import_afu_from_mat, {222}, 3802660},
@@ -59,25 +60,13 @@ const ManagerImport kImports[] = {
     {"unv58", unv58_import, {202, 228}, 3802801},
     {"solver results", solver_import, {299}, 3802601},
 };
-struct ManagerRecordExport {
-    const char* name;
-    RecordExport call;
-    std::vector<int> types;
-    int wrong_type;
-};
-const ManagerRecordExport kRecordExports[] = {
+const ManagerOperation<RecordExport> kRecordExports[] = {
     {"csv", TML_AFU_MANAGER_export_afu_record_to_csv, {175}, 3802605},
     {"dac", TML_AFU_MANAGER_export_afu_record_to_dac, {206}, 3802726},
     {"mat", TML_AFU_MANAGER_export_afu_record_to_mat, {222}, 3802660},
     {"unv58", TML_AFU_MANAGER_export_afu_record_to_unv58, {202, 228}, 3802801},
 };
-struct ManagerFileExport {
-    const char* name;
-    FileExport call;
-    std::vector<int> types;
-    int wrong_type;
-};
-const ManagerFileExport kFileExports[] = {
+const ManagerOperation<FileExport> kFileExports[] = {
     {"rpc", TML_AFU_MANAGER_export_afu_to_rpc, {205}, 3802760},
     {"unv58", TML_AFU_MANAGER_export_afu_to_unv58, {202, 228}, 3802801},
 };
@@ -185,7 +174,7 @@ protected:
 TEST_F(FormatRoutes, ManagerOperationsTakeTheTypesOfTheirFormatOnly) {
     for (const FileType& t : kTypes) {
         SCOPED_TRACE(t.ext);
-        for (const ManagerImport& m : kImports) {
+        for (const auto& m : kImports) {
             SCOPED_TRACE(std::string("import ") + m.name);
             const std::string target = fresh(".afu");
             const int status = m.call(source(t.ext).c_str(), target.c_str());
@@ -197,14 +186,14 @@ TEST_F(FormatRoutes, ManagerOperationsTakeTheTypesOfTheirFormatOnly) {
                 EXPECT_FALSE(fs::exists(target));
             }
         }
-        for (const ManagerRecordExport& m : kRecordExports) {
+        for (const auto& m : kRecordExports) {
             SCOPED_TRACE(std::string("record export ") + m.name);
             const std::string target = fresh(t.ext);
             const int status = m.call(afu_.c_str(), index_, target.c_str());
             EXPECT_EQ(status, takes(m.types, t.type) ? 0 : m.wrong_type);
             EXPECT_EQ(fs::exists(target), status == 0);
         }
-        for (const ManagerFileExport& m : kFileExports) {
+        for (const auto& m : kFileExports) {
             SCOPED_TRACE(std::string("file export ") + m.name);
             const std::string target = fresh(t.ext);
             const int status = m.call(afu_.c_str(), target.c_str());
