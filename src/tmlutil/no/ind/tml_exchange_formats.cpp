@@ -20,19 +20,19 @@ int import_solver_results(const char* source, const char* afu) {
 
 namespace tml::exchange {
 
-constinit const ExchangeFormat kCsvFormat{TML_ERR_NotCsvFile, TML_AFU_MANAGER_import_afu_from_csv,
+constexpr ExchangeFormat kCsvFormat{TML_ERR_NotCsvFile, TML_AFU_MANAGER_import_afu_from_csv,
                                           TML_AFU_MANAGER_export_afu_record_to_csv, nullptr};
-constinit const ExchangeFormat kDacFormat{TML_ERR_NotDacFile, TML_AFU_MANAGER_import_afu_from_dac,
+constexpr ExchangeFormat kDacFormat{TML_ERR_NotDacFile, TML_AFU_MANAGER_import_afu_from_dac,
                                           TML_AFU_MANAGER_export_afu_record_to_dac, nullptr};
-constinit const ExchangeFormat kMatFormat{TML_ERR_NotMatFile, TML_AFU_MANAGER_import_afu_from_mat,
+constexpr ExchangeFormat kMatFormat{TML_ERR_NotMatFile, TML_AFU_MANAGER_import_afu_from_mat,
                                           TML_AFU_MANAGER_export_afu_record_to_mat, nullptr};
 // A single record is not exported to RPC III: the file export keeps the
 // records that share one time axis.
-constinit const ExchangeFormat kRpcFormat{TML_ERR_NotRpcFile, TML_AFU_MANAGER_import_afu_from_rpc, nullptr,
+constexpr ExchangeFormat kRpcFormat{TML_ERR_NotRpcFile, TML_AFU_MANAGER_import_afu_from_rpc, nullptr,
                                           TML_AFU_MANAGER_export_afu_to_rpc};
-constinit const ExchangeFormat kUnvFormat{TML_ERR_NotUnvFile, import_unv58, TML_AFU_MANAGER_export_afu_record_to_unv58,
+constexpr ExchangeFormat kUnvFormat{TML_ERR_NotUnvFile, import_unv58, TML_AFU_MANAGER_export_afu_record_to_unv58,
                                           TML_AFU_MANAGER_export_afu_to_unv58};
-constinit const ExchangeFormat kSolverResultsFormat{TML_ERR_InvalidFileTypeForImportExport, import_solver_results,
+constexpr ExchangeFormat kSolverResultsFormat{TML_ERR_InvalidFileTypeForImportExport, import_solver_results,
                                                     nullptr, nullptr};
 
 namespace {
@@ -50,15 +50,25 @@ struct ExchangeFileType {
 // Universal files of type 228 are read and written by the manager's
 // dataset-58 operations, but the automation layer routes only 202.
 constexpr ExchangeFileType kFileTypes[] = {
-    // {type, format, routed by ImportAfu, ExportAfu, ExportAfuFile}
-    {CFI_TYPE_CSV, &kCsvFormat, true, true, false},
-    {CFI_TYPE_UNV, &kUnvFormat, true, true, true},
-    {CFI_TYPE_UFF, &kUnvFormat, false, false, false},
-    {CFI_TYPE_RPC, &kRpcFormat, true, false, true},
-    {CFI_TYPE_DAC, &kDacFormat, true, true, false},
-    {CFI_TYPE_MAT, &kMatFormat, true, true, false},
-    {CFI_TYPE_SOLVER_RESULTS, &kSolverResultsFormat, true, false, false},
+    // type                   format                 ImportAfu ExportAfu ExportAfuFile
+    {CFI_TYPE_CSV,            &kCsvFormat,           true,     true,     false},
+    {CFI_TYPE_UNV,            &kUnvFormat,           true,     true,     true},
+    {CFI_TYPE_UFF,            &kUnvFormat,           false,    false,    false},
+    {CFI_TYPE_RPC,            &kRpcFormat,           true,     false,    true},
+    {CFI_TYPE_DAC,            &kDacFormat,           true,     true,     false},
+    {CFI_TYPE_MAT,            &kMatFormat,           true,     true,     false},
+    {CFI_TYPE_SOLVER_RESULTS, &kSolverResultsFormat, true,     false,    false},
 };
+
+// A type is routed only to an operation its format has.
+constexpr bool RoutedOperationsExist() {
+    for (const ExchangeFileType& row : kFileTypes)
+        if ((row.import_afu && !row.format->import) || (row.export_afu && !row.format->export_record) ||
+            (row.export_afu_file && !row.format->export_file))
+            return false;
+    return true;
+}
+static_assert(RoutedOperationsExist());
 
 const ExchangeFileType* FileTypeRow(int type) {
     for (const ExchangeFileType& row : kFileTypes)
@@ -81,9 +91,9 @@ const ExchangeFormat* RoutedFormat(AutomationOperation operation, int file_type)
     if (!row) return nullptr;
     const ExchangeFormat* f = row->format;
     switch (operation) {
-        case AutomationOperation::ImportAfu: return row->import_afu && f->import ? f : nullptr;
-        case AutomationOperation::ExportAfu: return row->export_afu && f->export_record ? f : nullptr;
-        case AutomationOperation::ExportAfuFile: return row->export_afu_file && f->export_file ? f : nullptr;
+    case AutomationOperation::ImportAfu: return row->import_afu ? f : nullptr;
+    case AutomationOperation::ExportAfu: return row->export_afu ? f : nullptr;
+    case AutomationOperation::ExportAfuFile: return row->export_afu_file ? f : nullptr;
     }
     return nullptr;
 }
