@@ -21,19 +21,19 @@ int import_solver_results(const char* source, const char* afu) {
 namespace tml::exchange {
 
 constexpr ExchangeFormat kCsvFormat{TML_ERR_NotCsvFile, TML_AFU_MANAGER_import_afu_from_csv,
-                                          TML_AFU_MANAGER_export_afu_record_to_csv, nullptr};
+                                    TML_AFU_MANAGER_export_afu_record_to_csv, nullptr};
 constexpr ExchangeFormat kDacFormat{TML_ERR_NotDacFile, TML_AFU_MANAGER_import_afu_from_dac,
-                                          TML_AFU_MANAGER_export_afu_record_to_dac, nullptr};
+                                    TML_AFU_MANAGER_export_afu_record_to_dac, nullptr};
 constexpr ExchangeFormat kMatFormat{TML_ERR_NotMatFile, TML_AFU_MANAGER_import_afu_from_mat,
-                                          TML_AFU_MANAGER_export_afu_record_to_mat, nullptr};
+                                    TML_AFU_MANAGER_export_afu_record_to_mat, nullptr};
 // A single record is not exported to RPC III: the file export keeps the
 // records that share one time axis.
 constexpr ExchangeFormat kRpcFormat{TML_ERR_NotRpcFile, TML_AFU_MANAGER_import_afu_from_rpc, nullptr,
-                                          TML_AFU_MANAGER_export_afu_to_rpc};
+                                    TML_AFU_MANAGER_export_afu_to_rpc};
 constexpr ExchangeFormat kUnvFormat{TML_ERR_NotUnvFile, import_unv58, TML_AFU_MANAGER_export_afu_record_to_unv58,
-                                          TML_AFU_MANAGER_export_afu_to_unv58};
+                                    TML_AFU_MANAGER_export_afu_to_unv58};
 constexpr ExchangeFormat kSolverResultsFormat{TML_ERR_InvalidFileTypeForImportExport, import_solver_results,
-                                                    nullptr, nullptr};
+                                              nullptr, nullptr};
 
 namespace {
 
