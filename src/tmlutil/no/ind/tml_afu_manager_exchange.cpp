@@ -4,21 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "kestra/cfi.h"
 #include "kestra/l10n.h"
 #include "marlo/marlo.h"
 #include "tml_afu_manager_exchange_internal.h"
 
 namespace tml::exchange {
-
-int CheckExchangeFiles(const char* exchange_file, const char* afu_file, const ExchangeFormat& format,
-                       int null_code) {
-    if (!exchange_file || !*exchange_file || !afu_file || !*afu_file) return null_code;
-    if (CFI_get_file_type(afu_file) != CFI_TYPE_AFU) return 3803506;
-    const int type = CFI_get_file_type(exchange_file);
-    if (type != format.type && (format.other_type == 0 || type != format.other_type)) return format.wrong_type_code;
-    return 0;
-}
 
 float Narrow(double value) {
     if (std::isfinite(value) && std::fabs(value) > FLT_MAX)
