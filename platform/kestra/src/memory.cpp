@@ -1,12 +1,30 @@
 #include "kestra/memory.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "kestra/testing.h"
+
+namespace {
+// The smallest request that fails (0: none); see kestra::testing.
+std::atomic<std::size_t> fail_from{0};
+
+bool fails(std::size_t size) {
+    const std::size_t from = fail_from.load(std::memory_order_relaxed);
+    return from != 0 && size >= from;
+}
+}  // namespace
+
+namespace kestra::testing {
+void FailAllocationsFrom(std::size_t bytes) { fail_from.store(bytes, std::memory_order_relaxed); }
+}  // namespace kestra::testing
+
 extern "C" {
 
 void* SM_alloc(size_t size) {
+    if (fails(size)) throw std::bad_alloc();
     void* p = std::calloc(size ? size : 1, 1);
     if (!p) throw std::bad_alloc();
     return p;
@@ -15,6 +33,7 @@ void* SM_alloc(size_t size) {
 void* SM_alloc_persistent(size_t size) { return SM_alloc(size); }
 
 void* SM_realloc(void* block, size_t size) {
+    if (fails(size)) throw std::bad_alloc();
     void* p = std::realloc(block, size ? size : 1);
     if (!p) throw std::bad_alloc();
     return p;

@@ -1,6 +1,7 @@
 // Test interface of the system services' stand-in. Test programs and host
 // programs only; libtmlutil never includes it.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,10 @@ int ListenerCount(int reason);
 // Fixes the time that CLOCK_ask_vr_comp_time gives (seconds since 1970);
 // a negative value goes back to the real clock.
 void SetFixedClock(long long seconds);
+
+// Out of memory on request: while set, SM_alloc, SM_alloc_persistent and
+// SM_realloc throw std::bad_alloc for a request of at least `bytes` bytes
+// (0, the default, turns it off).
+void FailAllocationsFrom(std::size_t bytes);
 
 }  // namespace kestra::testing
