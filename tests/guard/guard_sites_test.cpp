@@ -32,7 +32,7 @@
 // allocator.
 
 namespace {
-std::size_t fail_from = 0;
+std::size_t fail_from = 0, fail_below = 0;
 }  // namespace
 
 // The replacements below pair operator new with malloc and operator delete
@@ -40,7 +40,7 @@ std::size_t fail_from = 0;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-    if (fail_from != 0 && size >= fail_from) throw std::bad_alloc();
+    if (fail_from != 0 && size >= fail_from && (fail_below == 0 || size < fail_below)) throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -53,22 +53,37 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// Runs `call` with allocations of at least `bytes` failing; an exception that
-// comes out of it fails the test.
-int WithoutMemory(std::size_t bytes, const std::function<int()>& call) {
+// Runs `call` with allocations of at least `bytes` (and, when `below` is not
+// 0, of fewer than `below`) failing; an exception that comes out of it fails
+// the test.
+int WithoutMemory(std::size_t bytes, const std::function<int()>& call, std::size_t below = 0) {
     int status = -1;
+    kestra::testing::ClearLastExceptionLocation();
     fail_from = bytes;
-    kestra::testing::FailAllocationsFrom(bytes);
+    fail_below = below;
+    kestra::testing::FailAllocationsFrom(bytes, below);
     try {
         status = call();
     } catch (...) {
         status = -2;
     }
     kestra::testing::FailAllocationsFrom(0);
-    fail_from = 0;
+    fail_from = fail_below = 0;
     EXPECT_NE(status, -2) << "an exception passed to the caller";
     return status;
 }
+
+// The source path the exception last got: the module of the guard that
+// took it (with the line of its handler).
+std::string LastPath() {
+    const auto location = kestra::testing::LastExceptionLocation();
+    EXPECT_GT(location.second, 0);
+    return location.first;
+}
+
+// Small enough to fail at the first allocation of any size, large enough to
+// let the guard record where it took the exception.
+constexpr std::size_t kSmall = 64;
 
 // Above the store's own arrays of a record (floats, which a failed store read
 // would report with the store's code), below the arrays of doubles that the
@@ -93,6 +108,8 @@ TEST(GuardSites, TheGuardGivesAStatusWhenAnnotatingFails) {
         {"other exception, no memory to convert it", [&] { throw other; }, KESTRA_ERR_NO_MEMORY},
         {"out of memory", [] { throw std::bad_alloc(); }, KESTRA_ERR_NO_MEMORY},
     };
+    static_assert(noexcept(tml::Guarded(origin, [] { return 0; })));
+    static_assert(noexcept(tml::StatusOfCurrentException(origin)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(WithoutMemory(1,
@@ -107,43 +124,64 @@ TEST(GuardSites, TheGuardGivesAStatusWhenAnnotatingFails) {
 }
 
 // The record manager's exports and imports, each with a record of kPoints
-// points: out of memory while the records are converted, read or written.
+// points: out of memory while the records are converted, read or written,
+// taken by the guard of the manager's operation or by the guard of the
+// format code it calls.
 TEST(GuardSites, ExchangeOperationsReportOutOfMemory) {
     testsupport::TempDir dir("guard");
     const std::string afu = dir / "big.afu";
     ASSERT_EQ(EvenRecord("big", kPoints, 0.001f, [](int i) { return 0.25 * (i % 17); }).AddTo(afu), 0);
+    constexpr const char* kExport = "no/ind/tml_afu_manager_export";
     struct Case {
         const char* what;
         const char* file;
         std::function<int(const char*, const char*)> out;
+        const char* out_path;                             // the guard that takes the export's failure
         std::function<int(const char*, const char*)> in;  // null: no import of that file
+        const char* in_path;                              // the guard that takes the import's failure
     } cases[] = {
         {"CSV template", "big.csv",
-         [](const char* a, const char* t) { return TML_AFU_MANAGER_export_afu_record_to_csv(a, 1, t); },
-         TML_AFU_MANAGER_import_afu_from_csv},
+         [](const char* a, const char* t) { return TML_AFU_MANAGER_export_afu_record_to_csv(a, 1, t); }, kExport,
+         TML_AFU_MANAGER_import_afu_from_csv, "src/tmlutil/fileinterface/ind/tml_afu_csv_template"},
         {"DAC", "big.dac",
-         [](const char* a, const char* t) { return TML_AFU_MANAGER_export_afu_record_to_dac(a, 1, t); },
-         TML_AFU_MANAGER_import_afu_from_dac},
+         [](const char* a, const char* t) { return TML_AFU_MANAGER_export_afu_record_to_dac(a, 1, t); }, kExport,
+         TML_AFU_MANAGER_import_afu_from_dac, "src/tmlutil/fileinterface/ind/tml_afu_dac"},
         {"MAT", "big.mat",
-         [](const char* a, const char* t) { return TML_AFU_MANAGER_export_afu_record_to_mat(a, 1, t); },
-         TML_AFU_MANAGER_import_afu_from_mat},
+         [](const char* a, const char* t) { return TML_AFU_MANAGER_export_afu_record_to_mat(a, 1, t); }, kExport,
+         TML_AFU_MANAGER_import_afu_from_mat, "src/tmlutil/fileinterface/ind/tml_afu_mat"},
         // (The RPC III code allocates nothing larger than the store's own
         // arrays, and the universal-file reader reports its own failure, so
         // their imports and the RPC III export have no allocation of their
         // own to fail here.)
         {"universal file, one record", "big.unv",
-         [](const char* a, const char* t) { return TML_AFU_MANAGER_export_afu_record_to_unv58(a, 1, t); }, nullptr},
-        {"universal file, all records", "all.uff", TML_AFU_MANAGER_export_afu_to_unv58, nullptr},
+         [](const char* a, const char* t) { return TML_AFU_MANAGER_export_afu_record_to_unv58(a, 1, t); },
+         "src/tmlutil/fileinterface/ind/tml_afu_unv58", nullptr, nullptr},
+        {"universal file, all records", "all.uff", TML_AFU_MANAGER_export_afu_to_unv58,
+         "src/tmlutil/fileinterface/ind/tml_afu_unv58", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = dir / c.file;
         EXPECT_EQ(WithoutMemory(kLarge, [&] { return c.out(afu.c_str(), file.c_str()); }), KESTRA_ERR_NO_MEMORY);
+        EXPECT_EQ(LastPath(), c.out_path);
         std::filesystem::remove(file);
         if (!c.in) continue;
         ASSERT_EQ(c.out(afu.c_str(), file.c_str()), 0);
         const std::string target = dir / (std::string(c.file) + ".afu");
         EXPECT_EQ(WithoutMemory(kLarge, [&] { return c.in(file.c_str(), target.c_str()); }), KESTRA_ERR_NO_MEMORY);
+        EXPECT_EQ(LastPath(), c.in_path);
+    }
+    // The DAC and MAT imports past their readers: the readers' arrays of
+    // doubles (4 MiB) are made, the records' arrays of floats (2 MiB) fail.
+    for (const Case& c : {cases[1], cases[2]}) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir / c.file;
+        const std::string target = dir / (std::string(c.file) + ".2.afu");
+        EXPECT_EQ(WithoutMemory(
+                      kPoints * sizeof(float), [&] { return c.in(file.c_str(), target.c_str()); },
+                      kPoints * sizeof(double)),
+                  KESTRA_ERR_NO_MEMORY);
+        EXPECT_EQ(LastPath(), "no/ind/tml_afu_manager_import");
     }
 }
 
@@ -151,12 +189,13 @@ TEST(GuardSites, PunchReaderReportsOutOfMemoryAndHandsOutNothing) {
     int count = 0;
     TML_AFU_record_data_s* records = nullptr;
     const std::string file = pchtest::Case("rare_kinds_and_skips.pch");
-    EXPECT_EQ(WithoutMemory(1,
+    EXPECT_EQ(WithoutMemory(kSmall,
                             [&] {
                                 return TML_AFU_PCH_read_pch_data(file.c_str(), count, pchtest::kAllTypes.data(), 4,
                                                                  &records);
                             }),
               KESTRA_ERR_NO_MEMORY);
+    EXPECT_EQ(LastPath(), "fileinterface/ind/tml_afu_pch_read");
     EXPECT_EQ(records, nullptr);
     EXPECT_EQ(count, 0);
 }
@@ -171,13 +210,14 @@ TEST(GuardSites, FitReportsOutOfMemoryAndClearsItsOutputs) {
     double rms = 7;
     int oc = 7, fc = 7, cc = 7;
     double *ox = nullptr, *oy = nullptr, *fx = nullptr, *fy = nullptr, *co = nullptr;
-    EXPECT_EQ(WithoutMemory(1,
+    EXPECT_EQ(WithoutMemory(kSmall,
                             [&] {
                                 return TML_MATH_calculate_fast_rms_psd_fit(12, 64, x.data(), y.data(), &second, 2000,
                                                                            2, 1, 0, 0.5, 0, 0, 1, &rms, &oc, &ox, &oy,
                                                                            &fc, &fx, &fy, &cc, &co);
                             }),
               KESTRA_ERR_NO_MEMORY);
+    EXPECT_EQ(LastPath(), "src/tmlutil/mathoperation/ind/tml_fastrms_fit");
     EXPECT_EQ(rms, 0.0);
     EXPECT_EQ(oc, 0);
     EXPECT_EQ(fc, 0);
@@ -203,6 +243,7 @@ TEST(GuardSites, SynchronisationReportsOutOfMemoryAndKeepsTheRecords) {
                             [&] { return TML_MATH_ddata_point_synchronization(1e-6, 0.0, 2.0, 0, 1, &counts, &x, &re,
                                                                               &im); }),
               KESTRA_ERR_NO_MEMORY);
+    EXPECT_EQ(LastPath(), "src/tmlutil/mathoperation/ind/tml_math_synchronize");
     EXPECT_EQ(counts[0], 3);
     EXPECT_EQ(re[0][2], 4.0);
     SM_free(x[0]);
@@ -232,6 +273,7 @@ TEST(GuardSites, CsvVersion2ExporterReportsOutOfMemory) {
     CsvFileExporter exporter(&holder, file.c_str(), false);
     // The block's text buffer is the one allocation of this size.
     EXPECT_EQ(WithoutMemory(100000, [&] { return exporter.Write(); }), KESTRA_ERR_NO_MEMORY);
+    EXPECT_EQ(LastPath(), "no/ind/tml_csv_file_exporter");
     EXPECT_FALSE(std::filesystem::exists(file));
     CsvFileExporter again(&holder, file.c_str(), false);
     EXPECT_EQ(again.Write(), 0);

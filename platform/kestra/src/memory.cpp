@@ -8,17 +8,22 @@
 #include "kestra/testing.h"
 
 namespace {
-// The smallest request that fails (0: none); see kestra::testing.
-std::atomic<std::size_t> fail_from{0};
+// The requests that fail: from the first size (0: none) to below the second
+// (0: no end); see kestra::testing.
+std::atomic<std::size_t> fail_from{0}, fail_below{0};
 
 bool fails(std::size_t size) {
     const std::size_t from = fail_from.load(std::memory_order_relaxed);
-    return from != 0 && size >= from;
+    const std::size_t below = fail_below.load(std::memory_order_relaxed);
+    return from != 0 && size >= from && (below == 0 || size < below);
 }
 }  // namespace
 
 namespace kestra::testing {
-void FailAllocationsFrom(std::size_t bytes) { fail_from.store(bytes, std::memory_order_relaxed); }
+void FailAllocationsFrom(std::size_t bytes, std::size_t below) {
+    fail_below.store(below, std::memory_order_relaxed);
+    fail_from.store(bytes, std::memory_order_relaxed);
+}
 }  // namespace kestra::testing
 
 extern "C" {
