@@ -185,6 +185,31 @@ TEST(GuardSites, ExchangeOperationsReportOutOfMemory) {
     }
 }
 
+// Record creation from record data: the store's interleaved values of a
+// complex record (4 MiB) fail, the record's own arrays (2 MiB) are made.
+TEST(GuardSites, CreateRecordsReportsOutOfMemoryAtTheManagersLocation) {
+    testsupport::TempDir dir("guard");
+    const std::string afu = dir / "complex.afu";
+    std::vector<float> x(kPoints), y(kPoints, 1.0f), imaginary(kPoints, -1.0f);
+    for (int i = 0; i < kPoints; ++i) x[i] = 0.001f * static_cast<float>(i);
+    TML_AFU_record_data_s r;
+    TML_AFU_InitializeRecordData(&r);
+    std::snprintf(r.header.record_name, sizeof r.header.record_name, "%s", "complex");
+    r.header.function_type = 1;
+    r.ordinate.data_format = 1;
+    r.unit = {4, 11, 1, 1, 0, 0};
+    TML_AFU_record_data_point_s p{kPoints, x.data(), y.data(), imaginary.data()};
+    TML_AFU_CopyRecordDataPoint(&p, &r.data_points);
+    EXPECT_EQ(WithoutMemory(
+                  3 * kPoints * sizeof(float) / 2,
+                  [&] { return TML_AFU_MANAGER_create_records(afu.c_str(), true, false, 1, &r); },
+                  5 * kPoints * sizeof(float) / 2),
+              KESTRA_ERR_NO_MEMORY);
+    EXPECT_EQ(kestra::testing::LastExceptionLocation(), std::make_pair(std::string("no/ind/tml_afu_manager"), 3758));
+    EXPECT_EQ(TML_AFU_MANAGER_create_records(afu.c_str(), true, false, 1, &r), 0);
+    TML_AFU_FreeRecordData(&r);
+}
+
 TEST(GuardSites, PunchReaderReportsOutOfMemoryAndHandsOutNothing) {
     int count = 0;
     TML_AFU_record_data_s* records = nullptr;
