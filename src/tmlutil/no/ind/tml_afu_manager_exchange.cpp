@@ -1,5 +1,5 @@
-// What the record manager's imports and exports share: their notes in the
-// listing window and the turning of exceptions into codes.
+// What the record manager's imports and exports share: the checks of their
+// files and their notes in the listing window.
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -23,19 +23,6 @@ void WriteText(const char* text) {
 
 void WriteNote(const char* key, const char* english) {
     WriteText(Velk::System::L10N::Localize(kNoteSource, key, english, kNoteContext));
-}
-
-int CodeOfException(const char* source, int line) {
-    try {
-        throw;
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(source, line);
-        return e.Code();
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, source, line).Code();
-    } catch (...) {
-        return KESTRA_ERR_STD_EXCEPTION;
-    }
 }
 
 }  // namespace tml::exchange

@@ -4,8 +4,7 @@
 //                                     and corrections of CSV and MAT data;
 //   tml_afu_manager_export.cpp        the export options and the unit and
 //                                     data-format conversion of CSV and MAT data;
-//   tml_afu_manager_exchange.cpp      the notes in the listing window and the
-//                                     guard that turns exceptions into codes;
+//   tml_afu_manager_exchange.cpp      the notes in the listing window;
 //   tml_exchange_formats.cpp          the table of the formats and the entry
 //                                     checks of the imports and exports.
 #pragma once
@@ -123,20 +122,5 @@ float Narrow(double value);
 void WriteNote(const char* key, const char* english);
 // Prints a text as it stands, the same way.
 void WriteText(const char* text);
-
-// The code of the exception being handled, with the source location added:
-// the host's error exception as it is, any other standard exception
-// converted. Only inside a catch block.
-int CodeOfException(const char* source, int line);
-
-// Runs `body` (which returns a status); an exception becomes its code.
-template <class Body>
-int Guarded(const char* source, int line, Body&& body) {
-    try {
-        return body();
-    } catch (...) {
-        return CodeOfException(source, line);
-    }
-}
 
 }  // namespace tml::exchange
