@@ -1,10 +1,8 @@
 // CSV template files: the reader (attribute lines, column names, data lines).
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>

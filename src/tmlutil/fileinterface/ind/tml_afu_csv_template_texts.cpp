@@ -1,11 +1,9 @@
 // CSV template files: the texts that the writer and the listing dump write
 // (banner, attribute lines with their comments, column names, values).
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
