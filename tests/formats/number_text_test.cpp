@@ -15,23 +15,14 @@
 #include <system_error>
 #include <vector>
 
+#include "common/case_scale.h"
 #include "tmlutil/tml_number_text.h"
 
 namespace {
 
 namespace nt = tml::number_text;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kScale = 8;  // the sanitizer build runs the same cases, fewer of them
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kScale = 8;
-#else
-constexpr int kScale = 1;
-#endif
-#else
-constexpr int kScale = 1;
-#endif
+constexpr int kScale = testsupport::kCaseScale;  // fewer cases in the sanitizer build
 
 std::string Printf(double v) {
     char buffer[64];
