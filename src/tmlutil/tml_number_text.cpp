@@ -11,13 +11,7 @@
 
 namespace tml::number_text {
 
-std::from_chars_result read_decimal(const char* first, const char* last, double* value, ExponentForm form) {
-    if (!skip_plus_sign(&first, last)) return {first, std::errc::invalid_argument};
-    if (form == ExponentForm::UnmarkedToo) {
-        if (const char* end = scan_exact_decimal<ExponentForm::UnmarkedToo>(first, last, value)) return {end, std::errc()};
-    } else if (const char* end = scan_exact_decimal(first, last, value)) {
-        return {end, std::errc()};
-    }
+std::from_chars_result read_decimal_general(const char* first, const char* last, double* value, ExponentForm form) {
     double v = 0.0;
     auto result = std::from_chars(first, last, v, std::chars_format::general);
     if (result.ec != std::errc()) return result;

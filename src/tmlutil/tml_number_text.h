@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 
 namespace tml::number_text {
 
@@ -181,8 +182,18 @@ template <ExponentForm Form = ExponentForm::Marked>
 // (chars_format::general) after one leading plus sign (skip_plus_sign), with
 // the unmarked exponent for UnmarkedToo: ptr is where the number ends, ec as
 // from_chars gives it (and `value` is untouched on error). The fast reading
-// first.
-std::from_chars_result read_decimal(const char* first, const char* last, double* value, ExponentForm form);
+// first, in line; read_decimal_general, the general conversion, for the
+// rest (a text past its plus sign).
+std::from_chars_result read_decimal_general(const char* first, const char* last, double* value, ExponentForm form);
+[[gnu::always_inline]] inline std::from_chars_result read_decimal(const char* first, const char* last, double* value,
+                                                                  ExponentForm form) {
+    if (!skip_plus_sign(&first, last)) return {first, std::errc::invalid_argument};
+    const char* end = form == ExponentForm::UnmarkedToo
+                          ? scan_exact_decimal<ExponentForm::UnmarkedToo>(first, last, value)
+                          : scan_exact_decimal<ExponentForm::Marked>(first, last, value);
+    if (end) return {end, std::errc()};
+    return read_decimal_general(first, last, value, form);
+}
 
 // Most characters of one value in the "%E" form ("-1.797693E+308").
 inline constexpr std::size_t kMaxValueChars = 14;
