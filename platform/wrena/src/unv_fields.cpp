@@ -468,8 +468,8 @@ inline char* PutDigits(char* end, std::uint32_t n, int count) {
 
 // One try of the field of FormatReal with d decimals: 1 when it is
 // written at `out`, 0 when it needs fewer decimals to fit, -1 when the
-// digits are left to snprintf. W is the widest field (the copies are then
-// of fixed size); D, when not negative, is d known at compile time (the
+// digits are left to snprintf (nothing is written then). W is the widest
+// field (width is W in the usual case, a blank fill of fixed size); D, when not negative, is d known at compile time (the
 // digit loops then unroll).
 template <int W, int D>
 [[gnu::always_inline]] inline int TryField(const Pow10Tables& tables, char* out, double value, int runtime_d,
@@ -482,11 +482,12 @@ template <int W, int D>
     const int abs_e = e10 < 0 ? -e10 : e10;
     const int length = (negative ? 1 : 0) + 1 + (d > 0 ? d + 1 : 0) + 2 + (abs_e >= 100 ? 3 : 2);
     if (length >= width) return 0;  // fewer decimals, as snprintf would need
-    // Made right-justified in a field of W blanks, from the right: the
-    // exponent, the decimals, the point, the leading digit, the sign.
-    char field[W];
-    std::memset(field, ' ', W);
-    char* p = field + W;
+    // Made right-justified in place, from the right: the exponent, the
+    // decimals, the point, the leading digit, the sign. (Written straight
+    // at `out`: a field built aside and copied would be read back while its
+    // byte stores are still in flight, which stalls.)
+    std::memset(out, ' ', W == width ? W : static_cast<std::size_t>(width));
+    char* p = out + width;
     if (abs_e >= 100) {
         p = PutDigits(p, static_cast<std::uint32_t>(abs_e), 3);
     } else {
@@ -508,7 +509,6 @@ template <int W, int D>
     if (d > 0) *--p = '.';
     *--p = static_cast<char>('0' + leading);
     if (negative) *--p = '-';
-    std::memcpy(out, field + (W - width), W == 0 ? 0 : static_cast<std::size_t>(width));
     return 1;
 }
 
