@@ -12,6 +12,7 @@
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "plova/plova.h"
+#include "tml_afu_header_fields.h"
 #include "tml_afu_manager_internal.h"
 #include "tml_afu_record_internal.h"
 #include "tml_host_interfaces.h"
@@ -113,18 +114,9 @@ void ask_navigator_user_data(TML_AFU_record_user_s& user) {
 // The user values and the measure part of a stored header, which a working
 // record cannot carry.
 void keep_stored_user_and_measure(const TML_plova_header_s& h, TML_AFU_record_data_s& r) {
-    for (int i = 0; i < 4; ++i) r.user.values[i] = h.user_values[i];
-    r.measure.words[0] = h.measure_word1;
-    r.measure.words[1] = h.measure_word2;
-    r.measure.words[2] = h.measure_word3;
-    r.measure.words[3] = h.measure_word4;
-    r.measure.words[4] = h.measure_word5;
-    r.measure.words[5] = h.measure_word6;
-    r.measure.words[6] = h.measure_word7;
-    r.measure.word8 = h.measure_word8;
-    r.measure.real1 = h.measure_real1;
-    r.measure.real2 = h.measure_real2;
-    r.measure.real3 = h.measure_real3;
+    using tml::header_fields::Part;
+    tml::header_fields::TargetParts parts;
+    tml::header_fields::NumbersFromHeader(h, parts.with(Part::User, &r.user).with(Part::Measure, &r.measure));
 }
 
 int even_flag(const TML_AFU_record_data_s& r) { return r.abscissa.spacing == 0 ? 1 : 0; }

@@ -203,7 +203,7 @@ void TML_AFU_MANAGER_init_axis_unit(int function_type, int measure, int unit, bo
     TML_UNIT_InitData(out);
     out->numerator.measure = measure;
     out->numerator.unit = unit != 0 ? unit : default_unit(measure);
-    if (!abscissa) out->numerator.squared = function_type == 3 || function_type == 9 || function_type == 37;
+    if (!abscissa) out->numerator.squared = tml::store_codes::HoldsSquaredOrdinates(function_type);
 }
 
 void TML_AFU_MANAGER_ask_export_options(TML_AFU_CSV_template_data_s* options) {

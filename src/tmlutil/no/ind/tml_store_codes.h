@@ -1,6 +1,8 @@
 // The codes of the store header that the library reads and writes: the
 // ordinate data types (header word 11), the data formats of stored values
-// they stand for, and the function types that the listings treat apart.
+// they stand for, the spacing words, the measure groups' variants and the
+// measure codes and function types that the library names. Unit codes are
+// the record's own (craka/xy_function_enums.h).
 #pragma once
 
 namespace tml::store_codes {
@@ -19,9 +21,30 @@ constexpr int kFormatReal = 0;
 constexpr int kFormatComplex = 1;
 constexpr int kFormatMagnitudePhase = 2;
 
+// Spacing words (header word 16): the record's spacing convention reversed.
+constexpr int kSpacingUneven = 0;
+constexpr int kSpacingEven = 1;
+
+// Variants of a measure group.
+constexpr int kVariantTranslational = 0;
+constexpr int kVariantRotational = 1;
+constexpr int kVariantTranslationalSquared = 2;
+constexpr int kVariantRotationalSquared = 3;
+
+// Measure codes of the measure groups (a group's data type) that the
+// library reads or writes by name.
+constexpr int kMeasureDisplacement = 8;
+constexpr int kMeasureVelocity = 11;
+constexpr int kMeasureAcceleration = 12;
+constexpr int kMeasureTime = 17;
+constexpr int kMeasureFrequency = 18;
+constexpr int kMeasureGravity = 28;
+
 // Function types.
+constexpr int kFunctionTimeHistory = 1;
 constexpr int kFunctionCrossSpectrum = 3;
 constexpr int kFunctionPsd = 9;
+constexpr int kFunctionShockResponseSpectrum = 24;
 constexpr int kFunctionFittedPsd = 37;
 
 // Spectral densities hold squared ordinates.
