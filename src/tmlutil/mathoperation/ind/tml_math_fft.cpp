@@ -23,7 +23,7 @@ namespace {
 using tml_math_road::Working;
 using Floats = Velk::Memory::ScopedSMArray<float>;
 
-using namespace tml_math_fft_codes;
+using namespace tml::store_codes;
 
 // One row of the relabelling after a transform: a source over `measure`
 // whose abscissa label is `label` (lower case; null: any label) gets these
@@ -61,7 +61,7 @@ bool is_transform_domain(int measure) {
 
 // The FFT's own checks on the source, in order.
 int check_fft_source(const Working& w) {
-    if (w.spacing != 1) return TML_ERR_InvalidSpacingOfAfuRecordForFFT;
+    if (w.spacing != kSpacingEven) return TML_ERR_InvalidSpacingOfAfuRecordForFFT;
     const int measure = w.header.abscissa_group.data_type;
     if (!is_transform_domain(measure)) return TML_ERR_InvalidDomainForFFT;
     if (w.count < 2) return TML_ERR_TooLessPointsForFFT;
@@ -103,7 +103,7 @@ int transform(const char* afu_file, int index, int output_type, const char* outp
 
     TML_plova_header_s& h = w.header;
     h.data_type = type;
-    h.spacing = 1;
+    h.spacing = kSpacingEven;
     h.point_count = count_out;
     h.abscissa_start = 0.0f;
     h.abscissa_increment = increment;

@@ -19,6 +19,7 @@
 #include "plova/plova_legacy.h"
 #include "tml_math_internal.h"
 #include "tml_math_single_road.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_fastrms_fit.h"
@@ -30,8 +31,8 @@ namespace {
 using Velk::Memory::ScopedSMArray;
 using Velk::Memory::SMVector;
 
-constexpr int kFittedPsdType = 37;
-constexpr int kFrequencyMeasure = 18;
+using tml::store_codes::kFunctionFittedPsd;
+using tml::store_codes::kMeasureFrequency;
 constexpr int kFittedPoints = 1000;
 constexpr float kSplit = 10000.0f;
 constexpr double kTwoPi = 6.283185307179586;
@@ -53,7 +54,7 @@ using tml_math_road::Working;
 // The points of the source block: all of a plain record, the stored source
 // count of a fitted one (never more than the record holds).
 int SourceCount(const Working& w) {
-    if (w.header.function_type != kFittedPsdType) return w.count;
+    if (w.header.function_type != kFunctionFittedPsd) return w.count;
     int c = 0;
     TML_MATH_ask_fast_rms_info(&w.header, &c, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -100,7 +101,7 @@ void TML_MATH_put_fast_rms_info(TML_plova_header_s* header, int source_count, in
     const int words[5] = {number_of_points, order, relative_order, flags, AbsoluteCount(source_count)};
     const float reals[5] = {static_cast<float>(cutoff_fraction), static_cast<float>(slope),
                             static_cast<float>(rms_error), static_cast<float>(start), static_cast<float>(increment)};
-    header->spacing = 0;
+    header->spacing = tml::store_codes::kSpacingUneven;
     for (int i = 0; i < 5; ++i) {
         header->special_words[i] = words[i];
         header->special_reals[i] = reals[i];
@@ -156,7 +157,7 @@ int TML_MATH_SINGLE_fast_rms_psd_fit(const char* afu_file, int index, int number
         if (int status = tml_math_road::read_source(w, afu_file, index, output_type, output_file, load_flag))
             return status;
         const int c = SourceCount(w);
-        if (w.header.abscissa_group.data_type != kFrequencyMeasure) return int(TML_ERR_AbscissaMeasureMustBeFrequency);
+        if (w.header.abscissa_group.data_type != kMeasureFrequency) return int(TML_ERR_AbscissaMeasureMustBeFrequency);
         const int driver = TML_MATH_calculate_fast_rms_psd_fit(
             w.header.ordinate_group.data_type, c, w.abscissa, w.re, w.im, number_of_points, order, relative_order,
             use_highpass, cutoff_fraction, add_sidelobes, slope, interpolation_method, rms_error, original_count,
@@ -186,22 +187,22 @@ int TML_MATH_SINGLE_fast_rms_psdfit_save_afu(const char* afu_file, int index, in
             TML_plova_header_s peek;
             TML_AFU_InitializePlovaHeader(&peek);
             if (TML_AFU_ReadHeader(afu_file, index, TML_AFU_ask_file_handle(afu_file), &peek) == 0 &&
-                peek.function_type != kFittedPsdType)
+                peek.function_type != kFunctionFittedPsd)
                 effective_type = PA_AFU_MATH_OPERATION_output_type_Append;
         }
         Working w;
         if (int status = tml_math_road::read_source(w, afu_file, index, effective_type, output_file, load_flag))
             return status;
-        if (w.header.function_type != kFittedPsdType && effective_type == PA_AFU_MATH_OPERATION_output_type_Overwrite)
+        if (w.header.function_type != kFunctionFittedPsd && effective_type == PA_AFU_MATH_OPERATION_output_type_Overwrite)
             return int(TML_ERR_TmlAfuFunctionMustBePSDorFitted);  // changed since the peek
 
         int c = SourceCount(w);
         int even = 0;
         double start = 0.0, increment = 0.0;
-        if (w.header.function_type == kFittedPsdType) {
+        if (w.header.function_type == kFunctionFittedPsd) {
             TML_MATH_ask_fast_rms_info(&w.header, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                        nullptr, nullptr, nullptr, &even, &start, &increment);
-        } else if (w.header.spacing != 0) {
+        } else if (w.header.spacing != tml::store_codes::kSpacingUneven) {
             even = 1;
             start = w.header.abscissa_start;
             increment = w.header.abscissa_increment;
@@ -237,7 +238,7 @@ int TML_MATH_SINGLE_fast_rms_psdfit_save_afu(const char* afu_file, int index, in
         // part into its phase: such a source is stored as real and imaginary.
         const int format = w.data_format == 0 ? 0 : 1;
         w.header.data_type = TML_MATH_ask_type_of_data_format(format);
-        w.header.function_type = kFittedPsdType;
+        w.header.function_type = kFunctionFittedPsd;
         TML_MATH_put_fast_rms_info(&w.header, c, number_of_points, order, relative_order, use_highpass,
                                    cutoff_fraction, add_sidelobes, slope, interpolation_method, rms_error, even,
                                    start, increment);
@@ -263,7 +264,7 @@ int TML_MATH_SINGLE_fast_rms_psdfit_get_afu(
         TML_AFU_InitializePlovaHeader(&header);
         const int handle = TML_AFU_ask_file_handle(afu_file);
         if (int status = TML_AFU_ReadHeader(afu_file, index, handle, &header)) return status;
-        if (header.function_type != kFittedPsdType) return int(TML_ERR_TmlAfuFunctionMustBePSDorFitted);
+        if (header.function_type != kFunctionFittedPsd) return int(TML_ERR_TmlAfuFunctionMustBePSDorFitted);
 
         Velk::PAVO::IAfuRecordObject* object = nullptr;
         if (int status = Velk::PAVO::AskAfuFileManager()->FindRecord(afu_file, lookup_text, &object)) return status;

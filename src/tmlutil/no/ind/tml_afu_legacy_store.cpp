@@ -14,6 +14,7 @@
 #include "tmlutil/tml_afu_manager.h"
 #include "tmlutil/tml_library.h"
 #include "tml_guarded.h"
+#include "tml_store_codes.h"
 
 namespace {
 
@@ -45,19 +46,20 @@ static_assert(offsetof(TML_plova_header_s, text_fields) == kRealOffset + kRealBy
 // The store's data format of a kind: complex kinds 7 and 8 hold magnitude
 // and phase, the other complex kinds real and imaginary parts.
 int data_format_of_kind(int kind) {
-    if (kind <= 4) return 0;
-    return kind == 7 || kind == 8 ? 2 : 1;
+    using namespace tml::store_codes;
+    if (kind <= kRealDouble) return kFormatReal;
+    return kind == kMagnitudePhaseSingle || kind == kMagnitudePhaseDouble ? kFormatMagnitudePhase : kFormatComplex;
 }
 
 int store(int* integer_words, int* real_words, const float* data, const char* file, const char* name, int index,
           PA_AFU_MATH_OPERATION_output_type output_type) {
-    const int n = integer_words[13];
-    const int spacing_form = integer_words[12];
-    const int kind = integer_words[11];
-    const bool complex = kind > 4;
+    const int n = integer_words[TML_LEGACY_WORD_POINT_COUNT];
+    const int spacing_form = integer_words[TML_LEGACY_WORD_SPACING];
+    const int kind = integer_words[TML_LEGACY_WORD_KIND];
+    const bool complex = kind > tml::store_codes::kRealDouble;
     if (n < 1) return TML_PLOVA_NoValues;
     if (n > TML_PLOVA_MAX_POINTS) return TML_PLOVA_TooManyPoints;
-    if (spacing_form != 0 && spacing_form != 1) return TML_PLOVA_InvalidArgument;
+    if (spacing_form != tml::store_codes::kSpacingUneven && spacing_form != tml::store_codes::kSpacingEven) return TML_PLOVA_InvalidArgument;
     const bool overwrite = output_type == PA_AFU_MATH_OPERATION_output_type_Overwrite;
     if (overwrite && TML_AFU_record_name_is_valid(name) != 0) return TML_PLOVA_InvalidRecordName;
 
@@ -66,9 +68,9 @@ int store(int* integer_words, int* real_words, const float* data, const char* fi
     // (x, value) or (x, real, imaginary).
     const std::size_t count = static_cast<std::size_t>(n);
     const std::size_t per_point = complex ? 2 : 1;
-    ScopedSMArray<float> x(spacing_form == 0 ? count : 0);
+    ScopedSMArray<float> x(spacing_form == tml::store_codes::kSpacingUneven ? count : 0);
     ScopedSMArray<float> values(count * per_point);
-    if (spacing_form == 1) {
+    if (spacing_form == tml::store_codes::kSpacingEven) {
         std::memcpy(values.get(), data, count * per_point * sizeof(float));
     } else {
         for (std::size_t i = 0; i < count; ++i) {
@@ -97,7 +99,7 @@ int store(int* integer_words, int* real_words, const float* data, const char* fi
         int highest = 0;
         if ((status = TML_AFU_GetHighestIndexOfAllRecords(file, handle, &highest))) return status;
         header.record_index = highest + 1;
-        header.legacy.integer_words[0] = highest + 1;
+        header.legacy.integer_words[TML_LEGACY_WORD_RECORD_INDEX] = highest + 1;
         char* valid = nullptr;
         status = TML_AFU_AskValidRecordName(file, handle, name, &valid, nullptr);
         ScopedSMArray<char> owned_valid(valid);

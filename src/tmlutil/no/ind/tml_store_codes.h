@@ -2,8 +2,10 @@
 // ordinate data types (header word 11), the data formats of stored values
 // they stand for, the spacing words, the measure groups' variants and the
 // measure codes and function types that the library names. Unit codes are
-// the record's own (craka/xy_function_enums.h).
+// the record's own (craka/xy_function_enums.h); the ones named here come
+// from there.
 #pragma once
+#include "craka/xy_function_enums.h"
 
 namespace tml::store_codes {
 
@@ -33,17 +35,33 @@ constexpr int kVariantRotationalSquared = 3;
 
 // Measure codes of the measure groups (a group's data type) that the
 // library reads or writes by name.
+constexpr int kMeasureNone = 0;
+constexpr int kMeasureGeneral = 1;
 constexpr int kMeasureDisplacement = 8;
 constexpr int kMeasureVelocity = 11;
 constexpr int kMeasureAcceleration = 12;
 constexpr int kMeasureTime = 17;
 constexpr int kMeasureFrequency = 18;
+constexpr int kMeasureOrder = 20;
 constexpr int kMeasureGravity = 28;
 
+// Unit codes (the record's, as the header keeps them) that the library
+// reads or writes by name.
+constexpr int kUnitSecond = PA_xy_function_unit_TimeSec;
+constexpr int kUnitMinute = PA_xy_function_unit_TimeMin;
+constexpr int kUnitHour = PA_xy_function_unit_TimeHour;
+constexpr int kUnitHertz = PA_xy_function_unit_FrequencyHz;
+constexpr int kUnitMetresPerSecond2 = PA_xy_function_unit_AccelerationM;
+constexpr int kUnitAccelerationG = PA_xy_function_unit_AccelerationGs;
+constexpr int kUnitGravityG = PA_xy_function_unit_GravitationalAccelerationGs;
+constexpr int kUnitOrder = PA_xy_function_unit_OrderOrder;
+
 // Function types.
-constexpr int kFunctionTimeHistory = 1;
+constexpr int kFunctionTime = 1;  // time history
 constexpr int kFunctionCrossSpectrum = 3;
 constexpr int kFunctionPsd = 9;
+constexpr int kFunctionEnergySpectralDensity = 10;
+constexpr int kFunctionSpectrum = 12;
 constexpr int kFunctionShockResponseSpectrum = 24;
 constexpr int kFunctionFittedPsd = 37;
 
