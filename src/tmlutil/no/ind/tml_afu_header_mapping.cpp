@@ -78,7 +78,8 @@ void read_common(const TML_plova_header_s& h, const tml::header_fields::TargetPa
 
     // Both precisions of the pair forms hold pairs.
     r.ordinate.data_format = tml::store_codes::DataFormatOfDataType(h.data_type);
-    r.abscissa.spacing = h.spacing == tml::store_codes::kSpacingEven ? 0 : 1;
+    r.abscissa.spacing = h.spacing == tml::store_codes::kSpacingEven ? tml::store_codes::kRecordSpacingEven
+                                                                    : tml::store_codes::kRecordSpacingUneven;
 
     TML_AFU_convert_unit_type(h.abscissa_group.data_type, h.abscissa_group.variant, &r.unit.abscissa_measure);
     TML_AFU_convert_unit_type(h.ordinate_group.data_type, h.ordinate_group.variant, &r.unit.ordinate_measure);
@@ -171,7 +172,7 @@ int TML_AFU_ask_afu_header(bool keep_creation, const TML_AFU_record_data_s* reco
 
     const TML_AFU_record_data_point_s& p = record->data_points;
     const int n = p.count;
-    if (record->abscissa.spacing == 0) {
+    if (record->abscissa.spacing == tml::store_codes::kRecordSpacingEven) {
         h.spacing = tml::store_codes::kSpacingEven;
         h.abscissa_start = p.x[0];
         if (n == 1) {
@@ -223,7 +224,7 @@ int TML_AFU_set_afu_header(const TML_plova_header_s* header, TML_AFU_table_func_
     read_common(*header, tml::header_fields::PartsOf(r), r, r.record_name);
     r.even.count = header->point_count;
     r.even.start = header->abscissa_start;
-    if (header->spacing != 0) r.even.increment = header->abscissa_increment;
+    if (header->spacing != tml::store_codes::kSpacingUneven) r.even.increment = header->abscissa_increment;
     return 0;
 }
 

@@ -12,10 +12,12 @@
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "plova/plova.h"
+#include "plova/plova_legacy.h"
 #include "tml_afu_header_fields.h"
 #include "tml_afu_manager_internal.h"
 #include "tml_afu_record_internal.h"
 #include "tml_host_interfaces.h"
+#include "tml_store_codes.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_library.h"
 #include "tml_guarded.h"
@@ -34,7 +36,7 @@ StoreValues::StoreValues(const TML_AFU_record_data_point_s& points, int data_for
         status = n < 1 ? TML_PLOVA_NoValues : TML_PLOVA_TooManyPoints;
         return;
     }
-    if (data_format != 1 && data_format != 2) {
+    if (data_format != tml::store_codes::kFormatComplex && data_format != tml::store_codes::kFormatMagnitudePhase) {
         values = points.y;
         return;
     }
@@ -119,7 +121,9 @@ void keep_stored_user_and_measure(const TML_plova_header_s& h, TML_AFU_record_da
     tml::header_fields::NumbersFromHeader(h, parts.with(Part::User, &r.user).with(Part::Measure, &r.measure));
 }
 
-int even_flag(const TML_AFU_record_data_s& r) { return r.abscissa.spacing == 0 ? 1 : 0; }
+int even_flag(const TML_AFU_record_data_s& r) {
+    return r.abscissa.spacing == tml::store_codes::kRecordSpacingEven ? 1 : 0;
+}
 
 // Replaces record `index` of the working record's file.
 //   ui: user data from the navigator and an initialised measure part, else
@@ -210,7 +214,7 @@ int write_records(const char* file, int handle, bool append, int count, TML_AFU_
                             TML_PLOVA_RECORD_NAME_CHARS, r.header.record_name);
         } else {
             header.record_index = highest + 1 + i;
-            header.legacy.integer_words[0] = highest + 1 + i;
+            header.legacy.integer_words[TML_LEGACY_WORD_RECORD_INDEX] = highest + 1 + i;
             if (int status = TML_AFU_AddRecord(file, handle, 1, &header, r.data_points.x, values.values, n,
                                                even_flag(r), r.ordinate.data_format, true))
                 return status;

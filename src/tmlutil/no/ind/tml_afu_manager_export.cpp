@@ -187,8 +187,10 @@ std::string slot_text(const char (&slot)[TML_PLOVA_TEXT_SLOT_SIZE]) {
     return std::string(slot, n);
 }
 
-// Seconds per unit of a time abscissa: minutes (12) and hours (13).
-double seconds_per_unit(int unit) { return unit == 12 ? 60.0 : unit == 13 ? 3600.0 : 1.0; }
+// Seconds per unit of a time abscissa: minutes and hours.
+double seconds_per_unit(int unit) {
+    return unit == tml::store_codes::kUnitMinute ? 60.0 : unit == tml::store_codes::kUnitHour ? 3600.0 : 1.0;
+}
 
 }  // namespace
 
@@ -311,7 +313,7 @@ int TML_AFU_MANAGER_export_afu_record_to_csv(const char* afu_file, int index, co
 
         t->row_count = v.count;
         t->function_type = header.function_type;
-        t->spacing = header.spacing == 1 ? 0 : 1;
+        t->spacing = header.spacing == tml::store_codes::kSpacingEven ? 0 : 1;
         t->data_format = tml::store_codes::DataFormatOfDataType(header.data_type);
         STR_copy_nchars(header.text_slots[TML_PLOVA_SLOT_RECORD_NAME], TML_AFU_CSV_RECORD_NAME_SIZE,
                         TML_AFU_CSV_RECORD_NAME_CHARS, t->record_name);
@@ -361,8 +363,9 @@ int TML_AFU_MANAGER_export_afu_record_to_dac(const char* afu_file, int index, co
         const int handle = TML_AFU_ask_file_handle(afu_file);
         if (int status = TML_AFU_ReadHeader(afu_file, index, handle, &header)) return status;
         if (header.point_count < 2) return static_cast<int>(TML_ERR_PointCountLessThan2);
-        if (header.function_type != 1 || header.abscissa_group.data_type != 17 || header.data_type != 2 ||
-            header.spacing != 1)
+        using namespace tml::store_codes;
+        if (header.function_type != kFunctionTime || header.abscissa_group.data_type != kMeasureTime ||
+            header.data_type != kRealSingle || header.spacing != kSpacingEven)
             return static_cast<int>(TML_ERR_InvalidDataForExportToDacFile);
         RecordValues v;
         if (int status = v.Read(afu_file, index, handle)) return status;
@@ -435,7 +438,7 @@ int TML_AFU_MANAGER_export_afu_to_rpc(const char* afu_file, const char* rpc_file
             TML_plova_header_s h;
             TML_AFU_InitializePlovaHeader(&h);
             if ((status = TML_AFU_ReadHeader(afu_file, indexes[i], handle, &h))) return status;
-            if (h.data_type != 2 || h.spacing != 1) continue;
+            if (h.data_type != tml::store_codes::kRealSingle || h.spacing != tml::store_codes::kSpacingEven) continue;
             const double factor = seconds_per_unit(h.abscissa_unit);
             const double increment = static_cast<double>(h.abscissa_increment) * factor;
             if (!channels.empty() && (h.point_count != points || !(std::fabs(increment - step) <= 1e-10))) continue;

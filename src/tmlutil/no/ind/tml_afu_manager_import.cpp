@@ -14,6 +14,7 @@
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "plova/plova.h"
+#include "plova/plova_legacy.h"
 #include "tml_afu_manager_exchange_internal.h"
 #include "tml_afu_record_internal.h"
 #include "tml_host_interfaces.h"
@@ -506,7 +507,7 @@ int TML_AFU_MANAGER_import_afu_from_unv58(const char* unv_file, const char* afu_
                 }
                 ++running;
                 h.record_index = running;
-                h.legacy.integer_words[0] = running;
+                h.legacy.integer_words[TML_LEGACY_WORD_RECORD_INDEX] = running;
                 if ((st = TML_AFU_AddRecord(afu_file, handle, solver ? 1 : 0, &h, x, y, count, even, data_format,
                                             true)))
                     break;

@@ -15,6 +15,7 @@
 #include "marlo/marlo.h"
 #include "plova/plova.h"
 #include "tml_errors.h"
+#include "tml_store_codes.h"
 #include "tml_value_statistics.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_afu_listing.h"
@@ -280,7 +281,7 @@ void TML_AFU_MANAGER_list_record_header(int index, const TML_AFU_table_func_s* r
             break;
         default: break;
     }
-    if (info.function_type == 37) {
+    if (info.function_type == tml::store_codes::kFunctionFittedPsd) {
         print(localised("PSDFitOriginalFunction1", "Original PSD Function Spacing: %s", kFittedPsd,
                         TypeStringConstructor::AskLocalizedAbsSpacingChars((record->special.flags & 128) ? 1 : 0)),
               output);
@@ -295,7 +296,7 @@ void TML_AFU_MANAGER_list_record_header(int index, const TML_AFU_table_func_s* r
                     or_empty(info.abscissa_measure), or_empty(info.abscissa_unit), or_empty(info.ordinate_measure),
                     or_empty(info.ordinate_unit)),
           output);
-    if (info.function_type == 37) {
+    if (info.function_type == tml::store_codes::kFunctionFittedPsd) {
         print(format("%s: %1d\n", text("PSDFitOriginalPoints", "Number of original PSD data points", kFittedPsd),
                      TML_AFU_MANAGER_fitted_layout(p.count, record->special).original),
               output);
@@ -327,7 +328,7 @@ void TML_AFU_MANAGER_list_record_points(const TML_AFU_table_func_s* record, FILE
         return true;
     };
 
-    if (record->function_type == 37) {
+    if (record->function_type == tml::store_codes::kFunctionFittedPsd) {
         const TML_AFU_fitted_layout_s layout = TML_AFU_MANAGER_fitted_layout(p.count, record->special);
         add(text("FUNCList1", "Original PSD Data Values:", kPointList));
         add(text("FUNCList2", "            X Value          Y Value", kPointList));

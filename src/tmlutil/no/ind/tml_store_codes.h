@@ -27,6 +27,10 @@ constexpr int kFormatMagnitudePhase = 2;
 constexpr int kSpacingUneven = 0;
 constexpr int kSpacingEven = 1;
 
+// The record's own spacing (TML_AFU_record_abs_s::spacing).
+constexpr int kRecordSpacingEven = 0;
+constexpr int kRecordSpacingUneven = 1;
+
 // Variants of a measure group.
 constexpr int kVariantTranslational = 0;
 constexpr int kVariantRotational = 1;
@@ -44,6 +48,7 @@ constexpr int kMeasureTime = 17;
 constexpr int kMeasureFrequency = 18;
 constexpr int kMeasureOrder = 20;
 constexpr int kMeasureGravity = 28;
+constexpr int kMeasureUnitlessScalar = 32;
 
 // Unit codes (the record's, as the header keeps them) that the library
 // reads or writes by name.
@@ -55,8 +60,10 @@ constexpr int kUnitMetresPerSecond2 = PA_xy_function_unit_AccelerationM;
 constexpr int kUnitAccelerationG = PA_xy_function_unit_AccelerationGs;
 constexpr int kUnitGravityG = PA_xy_function_unit_GravitationalAccelerationGs;
 constexpr int kUnitOrder = PA_xy_function_unit_OrderOrder;
+constexpr int kUnitUnitless = PA_xy_function_unit_UnitlessScalarNone;
 
 // Function types.
+constexpr int kFunctionGeneral = 0;
 constexpr int kFunctionTime = 1;  // time history
 constexpr int kFunctionCrossSpectrum = 3;
 constexpr int kFunctionPsd = 9;
