@@ -119,8 +119,8 @@ void TML_MATH_relabel_after_integrate(bool g_unit_inch_format, TML_plova_header_
     double f = 1.0;
     if (measure == kMeasureVelocity) {
         measure = kMeasureDisplacement;
-        if (unit == 169) {  // rev/min integrates to rev with the minute in seconds
-            unit = 167;
+        if (unit == PA_xy_function_unit_AngularVelocityRevMin) {  // to rev, the minute in seconds
+            unit = PA_xy_function_unit_AngularDisplacementRev;
             f = 1.0 / 60.0;
             s = true;
         } else {
@@ -128,8 +128,8 @@ void TML_MATH_relabel_after_integrate(bool g_unit_inch_format, TML_plova_header_
         }
     } else if (measure == kMeasureAcceleration) {
         measure = kMeasureVelocity;
-        if (unit == 28) {  // g integrates to in/s or mm/s with the standard gravity
-            unit = g_unit_inch_format ? 22 : 21;
+        if (unit == kUnitAccelerationG) {  // g integrates to in/s or mm/s with the standard gravity
+            unit = g_unit_inch_format ? PA_xy_function_unit_VelocityIn : PA_xy_function_unit_VelocityMm;
             f = g_unit_inch_format ? 386.0886 : 9806.65;
             s = true;
         } else {

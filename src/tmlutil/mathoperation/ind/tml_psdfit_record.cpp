@@ -306,7 +306,9 @@ int TML_MATH_SINGLE_fast_rms_psdfit_get_afu(
         }
         if (lobes) {
             const int measure = *ordinate_measure;
-            const double p = measure == 11 ? 2.0 : (measure == 8 ? 4.0 : 0.0);
+            const double p = measure == tml::store_codes::kMeasureVelocity       ? 2.0
+                             : measure == tml::store_codes::kMeasureDisplacement ? 4.0
+                                                                                 : 0.0;
             const double g = std::pow(10.0, -std::fabs(*slope) / 10.0);
             ox[0] = 0.5 * ox[1];
             ox[nT - 1] = 2.0 * ox[nT - 2];

@@ -18,6 +18,7 @@
 #include "tml_afu_manager_exchange_internal.h"
 #include "tml_afu_record_internal.h"
 #include "tml_host_interfaces.h"
+#include "tml_store_codes.h"
 #include "tmlutil/tml_afu_csv_template.h"
 #include "tmlutil/tml_afu_dac.h"
 #include "tmlutil/tml_afu_header.h"
@@ -358,8 +359,8 @@ int TML_AFU_MANAGER_import_afu_from_dac(const char* dac_file, const char* afu_fi
     if (int status = TML_AFU_DAC_read_dac_file(dac_file, d.get())) return status;
     const int status = tml::exchange::Guarded(kSource, __LINE__, [&] {
         StoreRecord r;
-        r->abscissa.spacing = 0;
-        r->ordinate.data_format = 0;
+        r->abscissa.spacing = tml::store_codes::kRecordSpacingEven;
+        r->ordinate.data_format = tml::store_codes::kFormatReal;
         r->data_points.count = d->point_count;
         r->data_points.x = float_copy(d->x_values, d->point_count);
         r->data_points.y = float_copy(d->y_values, d->point_count);
@@ -389,15 +390,15 @@ int TML_AFU_MANAGER_import_afu_from_rpc(const char* rpc_file, const char* afu_fi
         int st = 0;
         for (int c = 0; c < d->channel_count && st == 0; ++c) {
             StoreRecord r;
-            r->abscissa.spacing = 0;
-            r->ordinate.data_format = 0;
+            r->abscissa.spacing = tml::store_codes::kRecordSpacingEven;
+            r->ordinate.data_format = tml::store_codes::kFormatReal;
             r->data_points.count = d->point_count;
             // Every record owns its copy of the abscissa the channels share.
             r->data_points.x = float_copy(d->x_values, d->point_count);
             r->data_points.y = float_copy(entry(d->y_values, c), d->point_count);
-            r->header.function_type = 1;
-            r->unit.abscissa_measure = 4;  // Time
-            r->unit.abscissa_unit = 11;    // seconds
+            r->header.function_type = tml::store_codes::kFunctionTime;
+            r->unit.abscissa_measure = PA_xy_function_measure_Time;
+            r->unit.abscissa_unit = PA_xy_function_unit_TimeSec;
             r->unit.ordinate_measure = entry(d->measures, c);
             r->unit.ordinate_unit = entry(d->units, c);
             const char* units_text = entry(d->units_texts, c);
