@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,18 @@ inline std::vector<int> Indexes(const std::string& file) {
     EXPECT_EQ(TML_AFU_GetRecordIndexes(file.c_str(), -1, &count, &idx, nullptr), 0);
     std::vector<int> out(idx, idx + count);
     SM_free(idx);
+    return out;
+}
+
+// Every file in a folder with its size and a hash of its bytes.
+inline std::map<std::string, std::string> FileDigests(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        out[e.path().filename().string()] =
+            std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string> {}(bytes));
+    }
     return out;
 }
 

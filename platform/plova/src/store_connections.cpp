@@ -8,11 +8,13 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "plova/testing.h"
 #include "store_internal.h"
@@ -23,8 +25,9 @@ namespace {
 
 struct Connection {
     sqlite3* db = nullptr;
-    std::string file;       // the name it was opened by
-    std::string canonical;  // real path of the file at open
+    std::string file;         // the name it was opened by
+    std::string canonical;    // real path of the file at open
+    bool unchanging = false;  // opened as a file that does not change
 };
 
 struct Handles {
@@ -143,24 +146,111 @@ bool read_file_header(sqlite3* db, FileHeader* out) {
     return true;
 }
 
+// The size of the connection's main file.
+bool main_file_size(sqlite3* db, long long* size) {
+    sqlite3_file* f = nullptr;
+    sqlite3_int64 bytes = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
+        f->pMethods->xFileSize(f, &bytes) != SQLITE_OK)
+        return false;
+    *size = bytes;
+    return true;
+}
+
+// The name of the store's write-ahead log, as SQLite finds it (beside the
+// file a link leads to).
+std::string log_name(sqlite3* db) {
+    const char* main = sqlite3_db_filename(db, "main");
+    const char* log = main ? sqlite3_filename_wal(main) : nullptr;
+    return log ? log : "";
+}
+
+std::uint32_t load_be32(const unsigned char* b) {
+    return (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
+           (static_cast<std::uint32_t>(b[2]) << 8) | b[3];
+}
+
+// The running checksum of the write-ahead log over `bytes` (a multiple of
+// 8), of words in big-endian order when the log says so, else little-endian.
+void log_checksum(const unsigned char* data, std::size_t bytes, bool big_endian, std::uint32_t sum[2]) {
+    for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
+        std::uint32_t w0, w1;
+        if (big_endian) {
+            w0 = load_be32(data + i);
+            w1 = load_be32(data + i + 4);
+        } else {
+            std::memcpy(&w0, data + i, 4);
+            std::memcpy(&w1, data + i + 4, 4);
+        }
+        sum[0] += w0 + sum[1];
+        sum[1] += w1 + sum[0];
+    }
+}
+
+// Whether the committed frames of the store's write-ahead log hold every
+// page from `first` to `last` (counting from 1). The log is read as SQLite
+// reads it after a crash: frames that carry the salts of its header, whose
+// checksums run on unbroken, up to the last frame that ends a commit.
+bool log_holds_pages(sqlite3* db, long long page_size, long long first, long long last) {
+    if (first > last) return true;
+    const int fd = ::open(log_name(db).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<bool> held(static_cast<std::size_t>(last - first + 1));
+    std::vector<bool> pending(held.size());
+    unsigned char header[32];
+    bool ok = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    const std::uint32_t magic = ok ? load_be32(header) : 0;
+    ok = ok && (magic == 0x377f0682 || magic == 0x377f0683) && load_be32(header + 8) == page_size;
+    const bool big_endian = magic == 0x377f0683;
+    std::uint32_t sum[2] = {0, 0};
+    if (ok) {
+        log_checksum(header, 24, big_endian, sum);
+        ok = sum[0] == load_be32(header + 24) && sum[1] == load_be32(header + 28);
+    }
+    std::vector<unsigned char> frame(static_cast<std::size_t>(24 + page_size));
+    for (off_t at = 32; ok; at += static_cast<off_t>(frame.size())) {
+        if (::pread(fd, frame.data(), frame.size(), at) != static_cast<ssize_t>(frame.size())) break;
+        if (std::memcmp(frame.data() + 8, header + 16, 8) != 0) break;  // salts of another generation
+        log_checksum(frame.data(), 8, big_endian, sum);
+        log_checksum(frame.data() + 24, static_cast<std::size_t>(page_size), big_endian, sum);
+        if (sum[0] != load_be32(frame.data() + 16) || sum[1] != load_be32(frame.data() + 20)) break;
+        const long long page = load_be32(frame.data());
+        if (page >= first && page <= last) pending[static_cast<std::size_t>(page - first)] = true;
+        if (load_be32(frame.data() + 4) != 0) {  // a commit ends here
+            for (std::size_t i = 0; i < held.size(); ++i)
+                if (pending[i]) held[i] = true;
+        }
+    }
+    ::close(fd);
+    for (bool h : held)
+        if (!h) return false;
+    return true;
+}
+
 // SQLite reads the missing end of a cut file as zeros, and its checks pass:
-// the file must hold every page its header counts. Read inside one read
-// transaction, so that no writer changes the file in between (and after any
-// hot journal has been rolled back by the first read). In write-ahead-log
-// mode the newest pages may be in the log: there the count of the file's own
-// header is checked (a checkpoint first grows the file by whole chunks, see
-// OpenStore, and then writes that header).
-int verify_size(sqlite3* db, const std::string& file) {
+// every page of the store must be in the file or, in write-ahead-log mode,
+// in the log. Read inside one read transaction, so that no writer changes
+// the file in between (and after any hot journal has been rolled back by
+// the first read). In log mode the file's own header counts the pages the
+// last merge of the log wrote; when the file is shorter (a merge that met
+// a full disk, or a cut file), the pages it lacks must be in the log.
+int verify_size(sqlite3* db) {
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return TML_PLOVA_IoError;
     int pages = 0, page_size = 0;
     int status = read_int_pragma(db, "PRAGMA page_count", &pages);
     if (status == 0) status = read_int_pragma(db, "PRAGMA page_size", &page_size);
     FileHeader header;
     if (status == 0 && !read_file_header(db, &header)) status = TML_PLOVA_OpenFailed;
-    struct stat st {};
-    if (status == 0 && ::stat(file.c_str(), &st) != 0) status = TML_PLOVA_OpenFailed;
-    const long long needed = header.wal ? header.pages * header.page_size : static_cast<long long>(pages) * page_size;
-    if (status == 0 && static_cast<long long>(st.st_size) < needed) status = TML_PLOVA_Damaged;
+    long long size = 0;
+    if (status == 0 && !main_file_size(db, &size)) status = TML_PLOVA_OpenFailed;
+    if (status == 0 && page_size > 0) {
+        const long long whole_pages = size / page_size;
+        if (!header.wal) {
+            if (whole_pages < pages) status = TML_PLOVA_Damaged;
+        } else if (whole_pages < header.pages && !log_holds_pages(db, page_size, whole_pages + 1, pages)) {
+            status = TML_PLOVA_Damaged;
+        }
+    }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return status;
 }
@@ -175,8 +265,8 @@ std::string directory_of(const std::string& file) {
 // beside it. Where they cannot be made (a folder or a file that may not be
 // written, a full disk, a file-size limit: the open failed with `status`)
 // and the store holds no log, no other connection has the store open (it
-// would have made them), and the store is read as a file that does not
-// change.
+// would have made them), and the store may be read as a file that does not
+// change. Only a read takes that way: a write gives the open's status.
 bool may_read_as_unchanging(sqlite3* db, const std::string& file, int status) {
     if (status != TML_PLOVA_NotWritable && status != TML_PLOVA_OpenFailed && status != TML_PLOVA_IoError &&
         status != TML_PLOVA_DiskFull)
@@ -184,7 +274,7 @@ bool may_read_as_unchanging(sqlite3* db, const std::string& file, int status) {
     FileHeader header;
     if (!read_file_header(db, &header) || !header.wal) return false;
     struct stat log {};
-    if (::stat((file + "-wal").c_str(), &log) == 0 && log.st_size > 0) return false;
+    if (::stat(log_name(db).c_str(), &log) == 0 && log.st_size > 0) return false;
     return status == TML_PLOVA_IoError || status == TML_PLOVA_DiskFull ||
            ::access(directory_of(file).c_str(), W_OK | X_OK) != 0 || ::access(file.c_str(), W_OK) != 0;
 }
@@ -208,7 +298,9 @@ std::string uri_of(const std::string& file) {
 
 int open_connection(const std::string& name, int flags, sqlite3** out) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    const char* vfs = StoreVfs();
+    if (!vfs) return TML_PLOVA_OpenFailed;
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, vfs);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
         return StatusOfSqlite(rc) == TML_PLOVA_IoError ? TML_PLOVA_OpenFailed : StatusOfSqlite(rc);
@@ -223,10 +315,10 @@ int open_connection(const std::string& name, int flags, sqlite3** out) {
     return 0;
 }
 
-int verify(sqlite3* db, const std::string& file, int* format) {
+int verify(sqlite3* db, int* format) {
     int status = verify_store(db, format);
     if (status == 0) status = verify_schema(db, *format);
-    if (status == 0) status = verify_size(db, file);
+    if (status == 0) status = verify_size(db);
     return status;
 }
 
@@ -318,17 +410,20 @@ int Execute(sqlite3* db, const char* sql) {
 // ---- transactions ---------------------------------------------------------------
 
 Transaction::Transaction(sqlite3* db) : db_(db) {
-    begin_rc_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    nested_ = !sqlite3_get_autocommit(db_);
+    begin_rc_ = sqlite3_exec(db_, nested_ ? "SAVEPOINT plova_write" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (begin_rc_ != SQLITE_OK) done_ = true;
 }
 
 Transaction::~Transaction() {
-    if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (done_) return;
+    if (nested_) sqlite3_exec(db_, "ROLLBACK TO plova_write; RELEASE plova_write", nullptr, nullptr, nullptr);
+    else sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 int Transaction::Commit() {
     RunWriteHook();
-    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(db_, nested_ ? "RELEASE plova_write" : "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return StatusOfSqlite(rc);  // the destructor rolls back
     done_ = true;
     return 0;
@@ -356,8 +451,11 @@ bool IsWritablePath(const std::string& file) {
     }
     if (S_ISDIR(st.st_mode)) return false;
     // The superuser may write every file; a file without any write permission
-    // bit counts as read-only for it as well.
-    if (::geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    // bit counts as read-only for it as well, as does every file of a file
+    // system mounted read-only.
+    if (::geteuid() == 0)
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+               !(::access(file.c_str(), W_OK) != 0 && errno == EROFS);
     return ::access(file.c_str(), W_OK) == 0;
 }
 
@@ -367,35 +465,44 @@ bool PathTooLong(const std::string& file) {
         char cwd[PATH_MAX];
         length += ::getcwd(cwd, sizeof cwd) ? std::strlen(cwd) + 1 : PATH_MAX;
     }
-    return length > TML_PLOVA_MAX_PATH;
+    if (length > TML_PLOVA_MAX_PATH) return true;
+    const std::string::size_type slash = file.rfind('/');
+    return file.size() - (slash == std::string::npos ? 0 : slash + 1) > kMaxNameComponent;
 }
 
-int OpenStore(const std::string& file, sqlite3** out) {
+int StatusOfErrno(int e) {
+    switch (e) {
+        case ENOENT: return TML_PLOVA_FileNotFound;
+        case ENAMETOOLONG: return TML_PLOVA_PathTooLong;
+        default: return TML_PLOVA_OpenFailed;
+    }
+}
+
+int OpenStore(const std::string& file, sqlite3** out, bool write, bool* unchanging) {
     *out = nullptr;
+    if (unchanging) *unchanging = false;
     if (PathTooLong(file)) return TML_PLOVA_PathTooLong;
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return errno == ENOENT ? TML_PLOVA_FileNotFound : TML_PLOVA_OpenFailed;
+    if (::stat(file.c_str(), &st) != 0) return StatusOfErrno(errno);
     if (!S_ISREG(st.st_mode) || st.st_size == 0) return TML_PLOVA_NotAfuFile;
     int flags = ::access(file.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     sqlite3* db = nullptr;
     if (int status = open_connection(file, flags, &db)) return status;
     int format = 0;
-    int status = verify(db, file, &format);
-    if (status && may_read_as_unchanging(db, file, status)) {
+    int status = verify(db, &format);
+    // A write needs the store as it is: no read-only stand-in for it.
+    if (status && !write && may_read_as_unchanging(db, file, status)) {
         sqlite3_close_v2(db);
         db = nullptr;
         status = open_connection(uri_of(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &db);
-        if (status == 0) status = verify(db, file, &format);
+        if (status == 0) status = verify(db, &format);
+        if (status == 0 && unchanging) *unchanging = true;
     }
     if (status == 0) {
         FileHeader header;
         if (read_file_header(db, &header) && header.wal) {
             // Every commit syncs the log before it returns; a log that a
-            // large record grew is cut back when it starts again. A
-            // checkpoint grows the file by whole pages before it writes the
-            // header that counts them (verify_size relies on it).
-            int chunk = static_cast<int>(header.page_size);
-            sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
+            // large record grew is cut back when it starts again.
             status = Execute(db, "PRAGMA synchronous = FULL");
             if (status == 0) status = Execute(db, "PRAGMA journal_size_limit = 4194304");
         }
@@ -418,8 +525,9 @@ int Session::Open(const char* file, int handle, bool write) {
     if (!file || !*file) return TML_PLOVA_NoFileName;
     std::string name(file);
     if (write) {
+        if (PathTooLong(name)) return TML_PLOVA_PathTooLong;
         struct stat st {};
-        if (::stat(file, &st) != 0) return errno == ENOENT ? TML_PLOVA_FileNotFound : TML_PLOVA_OpenFailed;
+        if (::stat(file, &st) != 0) return StatusOfErrno(errno);
         if (!IsWritablePath(name)) return TML_PLOVA_NotWritable;
     }
     if (handle >= 0) {
@@ -433,14 +541,16 @@ int Session::Open(const char* file, int handle, bool write) {
                 std::string canonical = canonical_path(name);
                 same = !canonical.empty() && it->second.canonical == canonical;
             }
-            if (same) {
+            // A handle opened as a file that does not change reads; a write
+            // opens the file by name for the call.
+            if (same && !(write && it->second.unchanging)) {
                 db_ = it->second.db;
                 return 0;
             }
         }
     }
     // No open handle for this file: open it by name for this call.
-    int status = OpenStore(name, &owned_);
+    int status = OpenStore(name, &owned_, write);
     if (status) return status;
     db_ = owned_;
     return 0;
@@ -470,11 +580,12 @@ int TML_AFU_Open(int* handle, const char* file) {
     if (!handle || !file || !*file) return TML_PLOVA_NoFileName;
     try {
         sqlite3* db = nullptr;
-        if (int status = OpenStore(file, &db)) return status;
+        bool unchanging = false;
+        if (int status = OpenStore(file, &db, false, &unchanging)) return status;
         std::lock_guard lock(handles().mutex);
         int h = handles().next;
         handles().next = h == INT_MAX ? 1 : h + 1;
-        handles().open[h] = Connection{db, file, canonical_path(file)};
+        handles().open[h] = Connection{db, file, canonical_path(file), unchanging};
         *handle = h;
         return 0;
     } catch (const std::bad_alloc&) {

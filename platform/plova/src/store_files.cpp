@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 
 #include "kestra/error.h"
@@ -39,7 +42,8 @@ const char* const kSchema =
     "CREATE INDEX afu_name_number_record ON afu_name_number(record_index);";
 static_assert(kNewFormatVersion == 2, "the schema above is that of format 2");
 
-// Writes the tables into a new or empty database file, in one transaction.
+// Writes the tables into a new or empty database file, and what `fill`
+// adds (when given), in one transaction, and merges the log into the file.
 //
 // A new store is of the new format: its headers are encoded compactly (a
 // few hundred bytes instead of 5.6 KiB), so that a small record's row takes
@@ -48,13 +52,17 @@ static_assert(kNewFormatVersion == 2, "the schema above is that of format 2");
 // rollback journal costs a copy of every page it changes and four syncs.
 // The log is merged into the file when it has grown (SQLite's automatic
 // checkpoint) and when the last connection closes, so that a closed store is
-// one file again.
-int write_schema(const std::string& path) {
+// one file again. A new store is merged here, and its file checked to hold
+// every page: a merge at the close reports no failure, and a store whose
+// first page is still in its log would not be taken for a store.
+int write_schema(const std::string& path, const std::function<int(sqlite3*)>& fill) {
+    const char* vfs = StoreVfs();
+    if (!vfs) return TML_PLOVA_OpenFailed;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
-        return TML_PLOVA_OpenFailed;
+        return rc == SQLITE_FULL ? TML_PLOVA_DiskFull : TML_PLOVA_OpenFailed;
     }
     // Writers of one file wait for each other, this one too.
     sqlite3_busy_timeout(db, 10000);
@@ -63,17 +71,55 @@ int write_schema(const std::string& path) {
                       " BEGIN IMMEDIATE; PRAGMA application_id = " +
                       std::to_string(kApplicationId) + ";" + schema;
     rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     int status = rc == SQLITE_OK ? 0 : StatusOfSqlite(rc);
+    if (status == 0 && fill) status = fill(db);
+    if (status == 0) {
+        rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        status = rc == SQLITE_OK ? 0 : StatusOfSqlite(rc);
+    }
     if (status) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (status == 0) {
+        // The row of a checkpoint: whether it was blocked, the frames of
+        // the log, the frames merged.
+        Statement s(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        rc = s.Step();
+        if (rc != SQLITE_ROW) status = StatusOfSqlite(rc ? rc : SQLITE_IOERR);
+        else if (s.Int(0) != 0 || s.Int(1) != s.Int(2)) status = TML_PLOVA_Busy;
+    }
+    if (status == 0) {
+        Statement pages(db, "PRAGMA page_count");
+        sqlite3_file* f = nullptr;
+        sqlite3_int64 size = 0;
+        if (pages.Step() != SQLITE_ROW ||
+            sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
+            f->pMethods->xFileSize(f, &size) != SQLITE_OK || size < pages.Int(0) * 4096)
+            status = TML_PLOVA_IoError;
+    }
     if (sqlite3_close(db) != SQLITE_OK && status == 0) status = TML_PLOVA_IoError;
     return status;
+}
+
+// Removes the files SQLite may have made beside a database.
+void remove_beside(const std::string& path) {
+    for (const char* beside : {"-journal", "-wal", "-shm"}) std::remove((path + beside).c_str());
 }
 
 std::string directory_of(const std::string& file) {
     std::string::size_type slash = file.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// The temporary name a new store is built under beside `path`: its name
+// with ".new-<process>-<count>", the name cut so that the temporary name
+// and the journal beside it stay within a folder's 255 bytes.
+std::string temporary_name(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    const std::string suffix = ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const std::string::size_type slash = path.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t keep = std::min(path.size() - start, 255 - std::strlen("-journal") - suffix.size());
+    return path.substr(0, start + keep) + suffix;
 }
 
 std::mutex& clock_mutex() {
@@ -87,6 +133,46 @@ std::string& fixed_clock() {
 }
 
 }  // namespace
+
+int CreateStore(const std::string& path, const std::function<int(sqlite3*)>& fill) {
+    if (PathTooLong(path)) return TML_PLOVA_PathTooLong;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        // An existing file is never replaced; one of 0 bytes holds nothing
+        // and becomes the store (or stays empty when that fails).
+        if (!S_ISREG(st.st_mode) || st.st_size != 0) return TML_PLOVA_FileExists;
+        if (!IsWritablePath(path)) return TML_PLOVA_NotWritable;
+        const int status = write_schema(path, fill);
+        if (status) {
+            if (::truncate(path.c_str(), 0) != 0) return status;
+            remove_beside(path);
+        }
+        return status;
+    }
+    if (errno != ENOENT) return StatusOfErrno(errno);
+    std::string dir = directory_of(path);
+    struct stat dst {};
+    if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return TML_PLOVA_OpenFailed;
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return TML_PLOVA_NotWritable;
+
+    // The store is built under a temporary name and then linked into
+    // place, so that the file exists only when it is complete, and a file
+    // that appeared meanwhile is not replaced.
+    const std::string temp = temporary_name(path);
+    int status = write_schema(temp, fill);
+    if (status == 0) {
+        if (::link(temp.c_str(), path.c_str()) != 0) {
+            int e = errno;
+            if (e == EEXIST) status = TML_PLOVA_FileExists;
+            else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+                return 0;
+            else status = errno == EEXIST ? TML_PLOVA_FileExists : TML_PLOVA_OpenFailed;
+        }
+    }
+    ::unlink(temp.c_str());
+    remove_beside(temp);
+    return status;
+}
 
 std::string ClockTime() {
     {
@@ -113,40 +199,7 @@ extern "C" {
 int TML_AFU_CreateEmptyAfu(const char* file) {
     if (!file || !*file) return TML_PLOVA_NoFileName;
     try {
-        std::string path(file);
-        if (PathTooLong(path)) return TML_PLOVA_PathTooLong;
-        struct stat st {};
-        if (::stat(file, &st) == 0) {
-            // An existing file is never replaced; one of 0 bytes holds
-            // nothing and becomes the empty store.
-            if (!S_ISREG(st.st_mode) || st.st_size != 0) return TML_PLOVA_FileExists;
-            if (!IsWritablePath(path)) return TML_PLOVA_NotWritable;
-            return write_schema(path);
-        }
-        if (errno != ENOENT) return TML_PLOVA_OpenFailed;
-        std::string dir = directory_of(path);
-        struct stat dst {};
-        if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return TML_PLOVA_OpenFailed;
-        if (::access(dir.c_str(), W_OK | X_OK) != 0) return TML_PLOVA_NotWritable;
-
-        // The store is built under a temporary name and then linked into
-        // place, so that the file exists only when it is complete, and a file
-        // that appeared meanwhile is not replaced.
-        static std::atomic<unsigned> counter{0};
-        std::string temp = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        int status = write_schema(temp);
-        if (status == 0) {
-            if (::link(temp.c_str(), path.c_str()) != 0) {
-                int e = errno;
-                if (e == EEXIST) status = TML_PLOVA_FileExists;
-                else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
-                    return 0;
-                else status = errno == EEXIST ? TML_PLOVA_FileExists : TML_PLOVA_OpenFailed;
-            }
-        }
-        ::unlink(temp.c_str());
-        for (const char* beside : {"-journal", "-wal", "-shm"}) std::remove((temp + beside).c_str());
-        return status;
+        return CreateStore(file, nullptr);
     } catch (const std::bad_alloc&) {
         return TML_PLOVA_NoMemory;
     } catch (const std::exception&) {
@@ -220,7 +273,9 @@ const char* store_message(int code, void*) {
             return "The reference direction must have at most 4 characters, each a letter, a digit, + or -.";
         case TML_PLOVA_NotWritable: return "The AFU file may not be written.";
         case TML_PLOVA_InvalidExtrapolation: return "The extrapolation is not allowed with this interpolation.";
-        case TML_PLOVA_PathTooLong: return "The path of the AFU file is longer than 460 bytes.";
+        case TML_PLOVA_PathTooLong:
+            static_assert(TML_PLOVA_MAX_PATH == 4064 && kMaxNameComponent == 251, "the text below gives both");
+            return "The path of the AFU file is longer than 4064 bytes, or its name longer than 251 bytes.";
         default: return nullptr;
     }
 }

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "plova/plova.h"
@@ -34,6 +35,10 @@ int DecodeHeader(int format, const void* blob, std::size_t bytes, TML_plova_head
 
 // A store status for an SQLite result code.
 int StatusOfSqlite(int rc);
+
+// The name of the file layer that every store connection opens its files
+// through (store_vfs.cpp); null when it could not be registered.
+const char* StoreVfs();
 
 // Whether a character may stand in a record name.
 bool IsNameCharacter(char32_t c);
@@ -86,12 +91,21 @@ private:
     sqlite3* owned_ = nullptr;
 };
 
-// Opens an existing AFU store by name and checks that it is one.
-int OpenStore(const std::string& file, sqlite3** db);
+// Opens an existing AFU store by name and checks that it is one. Without
+// `write`, a format-2 store that SQLite cannot open for writing beside
+// (see store_connections.cpp) may be opened as a file that does not change;
+// *unchanging (when given) says whether it was.
+int OpenStore(const std::string& file, sqlite3** db, bool write = true, bool* unchanging = nullptr);
+// Creates a new AFU store (TML_AFU_CreateEmptyAfu), holding what `fill`
+// (when given) writes into it inside the transaction that makes its
+// tables: the file appears complete or not at all.
+int CreateStore(const std::string& path, const std::function<int(sqlite3*)>& fill);
 // Closes a connection opened by OpenStore.
 void CloseStore(sqlite3* db);
 
 // One write transaction (BEGIN IMMEDIATE); rolled back unless committed.
+// Inside a transaction already open on the connection it is a savepoint of
+// it, whose writes are kept or dropped with the outer transaction.
 class Transaction {
 public:
     explicit Transaction(sqlite3* db);
@@ -105,6 +119,7 @@ public:
 private:
     sqlite3* db_;
     int begin_rc_;
+    bool nested_ = false;
     bool done_ = false;
 };
 
@@ -120,8 +135,14 @@ void TerminateTexts(TML_plova_header_s& header);
 
 // Whether the file may be written (TML_AFU_IsWritable).
 bool IsWritablePath(const std::string& file);
-// Whether the absolute path of a file is longer than an AFU file's may be.
+// Whether the absolute path of a file is longer than an AFU file's may be,
+// or its last component longer than the names derived from it allow.
 bool PathTooLong(const std::string& file);
+// The status of a failed stat() or open() of an AFU file by name.
+int StatusOfErrno(int e);
+// Longest last component of an AFU file's name: its log and shared-memory
+// files add 4 bytes to it, and no name in a folder may pass 255.
+constexpr std::size_t kMaxNameComponent = 255 - 4;
 
 // The highest index the file ever gave (never below the largest present).
 int HighestIndex(sqlite3* db, int* highest);

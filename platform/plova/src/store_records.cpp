@@ -778,13 +778,47 @@ int TML_AFU_SaveRecord(const char* file, int index, int handle, int stamp, TML_p
 int TML_AFU_CreateAfuAndAddRecord(const char* file, TML_plova_header_s* header, const float* x, const float* y,
                                   int count, int even, int data_format) {
     if (!file || !*file) return TML_PLOVA_NoFileName;
-    struct stat st {};
-    if (::stat(file, &st) != 0) {
-        if (errno != ENOENT) return TML_PLOVA_OpenFailed;
-        if (int status = TML_AFU_CreateEmptyAfu(file)) return status;
-    }
-    return TML_AFU_AddRecord(file, -1, 1, header, x, y, count, even, data_format, true);
+    return guarded([&] {
+        struct stat st {};
+        if (::stat(file, &st) != 0) {
+            if (errno != ENOENT) return StatusOfErrno(errno);
+            // A new file appears with its record or not at all; one that
+            // another writer made meanwhile gets the record added.
+            TML_plova_header_s added = *header;
+            const int status = CreateStore(file, [&](sqlite3* db) {
+                return add_record(db, 1, &added, x, y, count, even, data_format, true, nullptr);
+            });
+            if (status == 0) *header = added;
+            if (status != TML_PLOVA_FileExists) return status;
+        }
+        return TML_AFU_AddRecord(file, -1, 1, header, x, y, count, even, data_format, true);
+    });
 }
+
+namespace plova::detail {
+namespace {
+
+// Appends a copy of a record (its header and values as read) to the store
+// of `db`, inside the caller's write transaction.
+int copy_into(sqlite3* db, TML_plova_header_s h, const Values& v) {
+    std::string name;
+    if (int status = MakeValidUniqueName(db, h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], true, &name))
+        return status;
+    STR_copy(name.c_str(), TML_PLOVA_TEXT_SLOT_SIZE, h.text_slots[TML_PLOVA_SLOT_RECORD_NAME]);
+    int highest = 0;
+    if (int status = highest_index(db, &highest)) return status;
+    if (highest == INT32_MAX) return static_cast<int>(TML_PLOVA_InvalidIndex);
+    int new_index = highest + 1;
+    prepare_header(h, new_index, 0, std::string());
+    if (int status = insert_record(db, new_index, name, v.time_stamp, v.count, v.data_format, v.even, h,
+                                   v.has_x ? v.x.get() : nullptr, v.y.get()))
+        return status;
+    if (int status = NoteNameAdded(db, new_index, name)) return status;
+    return set_highest_index(db, new_index);
+}
+
+}  // namespace
+}  // namespace plova::detail
 
 int TML_AFU_CopyRecord(const char* file, int index, int handle, const char* target, int target_handle) {
     if (!target || !*target) return TML_PLOVA_NoFileName;
@@ -802,28 +836,18 @@ int TML_AFU_CopyRecord(const char* file, int index, int handle, const char* targ
         }
         struct stat st {};
         if (::stat(target, &st) != 0) {
-            if (errno != ENOENT) return static_cast<int>(TML_PLOVA_OpenFailed);
-            if (int status = TML_AFU_CreateEmptyAfu(target)) return status;
+            if (errno != ENOENT) return StatusOfErrno(errno);
+            // A new target appears with its copy or not at all; one that
+            // another writer made meanwhile gets the copy appended.
+            const int status = CreateStore(target, [&](sqlite3* db) { return copy_into(db, h, v); });
+            if (status != TML_PLOVA_FileExists) return status;
         }
         Session session;
         if (int status = session.Open(target, target_handle, true)) return status;
         sqlite3* db = session.Db();
         Transaction t(db);
         if (t.BeginStatus() != SQLITE_OK) return StatusOfSqlite(t.BeginStatus());
-        std::string name;
-        if (int status = MakeValidUniqueName(db, h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], true, &name))
-            return status;
-        STR_copy(name.c_str(), TML_PLOVA_TEXT_SLOT_SIZE, h.text_slots[TML_PLOVA_SLOT_RECORD_NAME]);
-        int highest = 0;
-        if (int status = highest_index(db, &highest)) return status;
-        if (highest == INT32_MAX) return static_cast<int>(TML_PLOVA_InvalidIndex);
-        int new_index = highest + 1;
-        prepare_header(h, new_index, 0, std::string());
-        if (int status = insert_record(db, new_index, name, v.time_stamp, v.count, v.data_format, v.even, h,
-                                       v.has_x ? v.x.get() : nullptr, v.y.get()))
-            return status;
-        if (int status = NoteNameAdded(db, new_index, name)) return status;
-        if (int status = set_highest_index(db, new_index)) return status;
+        if (int status = copy_into(db, h, v)) return status;
         return t.Commit();
     });
 }

@@ -53,13 +53,17 @@ enum TML_plova_status_t : int {
     TML_PLOVA_InvalidReference = 3803530,    // reference direction: the same
     TML_PLOVA_NotWritable = 3803531,         // the file may not be written
     TML_PLOVA_InvalidExtrapolation = 3803535,  // the extrapolation is not allowed with the interpolation
-    TML_PLOVA_PathTooLong = 3803536,         // the absolute path is longer than TML_PLOVA_MAX_PATH bytes
+    TML_PLOVA_PathTooLong = 3803536,         // the absolute path is longer than TML_PLOVA_MAX_PATH bytes, or
+                                             // its last component longer than 251 bytes
 };
 
-// The longest absolute path of an AFU file, in bytes: SQLite's path limit
-// less the room of the names the store derives from it (its journal and the
-// temporary name under which a new file is built).
-#define TML_PLOVA_MAX_PATH 460
+// The longest absolute path of an AFU file, in bytes: the system's 4,095
+// less the longest suffix of the names the store derives from it (31 bytes:
+// the temporary name under which a new file is built, ".new-<process>-
+// <count>", and the journal beside that). Its last component may have up to
+// 251 bytes, so that the names of its log and shared-memory files ("-wal",
+// "-shm") stay within a folder's 255.
+#define TML_PLOVA_MAX_PATH 4064
 
 // The most points one record may hold.
 enum : int { TML_PLOVA_MAX_POINTS = 100000000 };
