@@ -35,6 +35,7 @@
 #include "marlo/info_window.h"
 #include "plova/plova.h"
 #include "tml_afu_pch_internal.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_afu_pch.h"
 #include "tmlutil/tml_error_codes.h"
 
@@ -652,7 +653,7 @@ private:
         const std::string stored = TML_PCH_record_name(name);
         std::memcpy(r.header.record_name, stored.data(), stored.size());
         r.header.record_name[stored.size()] = '\0';
-        r.abscissa.spacing = 1;
+        r.abscissa.spacing = tml::store_codes::kRecordSpacingUneven;
         r.id.reference_id = 1;
         r.id.response_id = 1;
         std::memcpy(r.id.response, "x+", 3);
