@@ -177,11 +177,7 @@ void WriteLegacyWords(TML_plova_header_s& h) {
     const HeaderWords hw(h);
     // The integer fields in the order of the header's words 0 to 51 (the
     // older format's own order of reading them back).
-    static constexpr int kHeaderIds[52] = {2,   3,   4,   5,   6,   51,  52,  53,  55,  56,  59,  60,  61,
-                                           62,  63,  64,  65,  66,  67,  68,  701, 702, 703, 704, 705, 751,
-                                           752, 753, 754, 755, 801, 802, 803, 804, 805, 851, 852, 853, 854,
-                                           855, 901, 902, 903, 904, 501, 502, 503, 504, 505, 69,  70,  1001};
-    for (int k = 0; k < 51; ++k) iw[field_word(kHeaderIds[k])] = hw[k];
+    for (int k = 0; k < 51; ++k) iw[field_word(TML_LEGACY_NUMBERED_INTEGER_IDS[k])] = hw[k];
     iw[TML_LEGACY_WORD_LAYOUT_VERSION] = kLayoutVersion;
 
     // Direction codes: the code of the direction text when it has one, else
@@ -192,10 +188,7 @@ void WriteLegacyWords(TML_plova_header_s& h) {
     iw[TML_LEGACY_WORD_REFERENCE_DIRECTION] = reference != 0 ? reference : h.reference_direction_code;
 
     // The real fields of the header's words 52 to 80.
-    static constexpr int kRealIds[29] = {1001, 1002, 1003, 1009, 1010, 1011, 1012, 1015, 1016, 1017,
-                                         1018, 1019, 1020, 1021, 1022, 1024, 1025, 1030, 1031, 1032,
-                                         1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040, 1026};
-    for (int k = 0; k < 29; ++k) iw[TML_legacy_item_word(kRealIds[k])] = hw[52 + k];
+    for (int k = 0; k < 29; ++k) iw[TML_legacy_item_word(TML_LEGACY_NUMBERED_REAL_IDS[k])] = hw[52 + k];
 
     unsigned char name[kNameChars];
     write_area(h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], kNameChars, name);
@@ -205,18 +198,13 @@ void WriteLegacyWords(TML_plova_header_s& h) {
     iw[kLabelStampWord + 2] = h.ordinate_group.data_type;
     iw[kLabelStampWord + 3] = h.ordinate_unit;
 
-    // Texts: the slots that the older format keeps, in its real words.
+    // Texts: the slots that the older format keeps, in its real words (the
+    // record name and the two time texts have no place there).
     unsigned char texts[kWords * 4];
     std::memcpy(texts, h.legacy.real_words, sizeof texts);
-    static constexpr struct {
-        int id;
-        int slot;
-    } kSlots[] = {{2001, 0},  {2002, 1},  {2004, 3},  {2005, 4},  {2018, 7},  {2019, 8},  {2025, 9},
-                  {2026, 10}, {2032, 11}, {2039, 12}, {2040, 13}, {2045, 14}, {2046, 15}, {2050, 16}};
-    for (const auto& s : kSlots) {
-        const TextField* t = text_field(s.id);
-        write_area(h.text_slots[s.slot], t->chars, texts + t->offset);
-    }
+    for (int slot = 0; slot < 17; ++slot)
+        if (const TextField* t = text_field(TML_LEGACY_SLOT_TEXT_IDS[slot]))
+            write_area(h.text_slots[slot], t->chars, texts + t->offset);
     std::memcpy(h.legacy.real_words, texts, sizeof texts);
 }
 

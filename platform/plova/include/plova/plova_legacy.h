@@ -141,6 +141,19 @@ inline constexpr int TML_LEGACY_ITEM_Z_GENERAL = 1009;
 inline constexpr int TML_LEGACY_ITEM_HEADER_WORD59 = 1015;  // 1015-1018: the header's words 59 to 62
 inline constexpr int TML_LEGACY_TEXT_ORDINATE_AXIS_LABEL = 2025;
 
+// The header's fields as the older format's field ids, for both directions
+// between the words and a header: the ids of the header's numbered words 0
+// to 51 and 52 to 80, and the text ids of its text slots 0 to 16.
+inline constexpr int TML_LEGACY_NUMBERED_INTEGER_IDS[52] = {
+    2,   3,   4,   5,   6,   51,  52,  53,  55,  56,  59,  60,  61,  62,  63,  64,  65,  66,
+    67,  68,  701, 702, 703, 704, 705, 751, 752, 753, 754, 755, 801, 802, 803, 804, 805, 851,
+    852, 853, 854, 855, 901, 902, 903, 904, 501, 502, 503, 504, 505, 69,  70,  1001};
+inline constexpr int TML_LEGACY_NUMBERED_REAL_IDS[29] = {1001, 1002, 1003, 1009, 1010, 1011, 1012, 1015, 1016, 1017,
+                                                         1018, 1019, 1020, 1021, 1022, 1024, 1025, 1030, 1031, 1032,
+                                                         1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040, 1026};
+inline constexpr int TML_LEGACY_SLOT_TEXT_IDS[17] = {2001, 2002, 2003, 2004, 2005, 2011, 2012, 2018, 2019,
+                                                     2025, 2026, 2032, 2039, 2040, 2045, 2046, 2050};
+
 // The integer word that holds real item `id` (1001 to 1040) as its bit
 // pattern, or -1 for an id that is not a real item.
 constexpr int TML_legacy_item_word(int id) {

@@ -23,19 +23,7 @@ using Velk::Memory::ScopedSMArray;
 constexpr const char* kStoreSource = "no/ind/tml_afu_store";
 constexpr int kStoreLine = 187;
 
-constexpr int kWords = 128;
-
-// The field ids of the header's numbered words 0 to 51, 52 to 80 and of its
-// text slots 0 to 16, in order.
-constexpr int kIntegerIds[52] = {2,   3,   4,   5,   6,   51,  52,  53,  55,  56,  59,  60,  61,
-                                 62,  63,  64,  65,  66,  67,  68,  701, 702, 703, 704, 705, 751,
-                                 752, 753, 754, 755, 801, 802, 803, 804, 805, 851, 852, 853, 854,
-                                 855, 901, 902, 903, 904, 501, 502, 503, 504, 505, 69,  70,  1001};
-constexpr int kRealIds[29] = {1001, 1002, 1003, 1009, 1010, 1011, 1012, 1015, 1016, 1017,
-                              1018, 1019, 1020, 1021, 1022, 1024, 1025, 1030, 1031, 1032,
-                              1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040, 1026};
-constexpr int kTextIds[17] = {2001, 2002, 2003, 2004, 2005, 2011, 2012, 2018, 2019,
-                              2025, 2026, 2032, 2039, 2040, 2045, 2046, 2050};
+constexpr int kWords = TML_LEGACY_WORDS;
 
 constexpr std::size_t kIntegerBytes = 52 * sizeof(int);
 constexpr std::size_t kRealOffset = 52 * sizeof(int);
@@ -131,19 +119,19 @@ int TML_afu_transfer(int* integer_words, int* real_words, TML_plova_header_s* he
 
     int numbered[52];
     std::memcpy(numbered, &h, kIntegerBytes);
-    int status = agtfui(52, kIntegerIds, integer_words, numbered);
+    int status = agtfui(52, TML_LEGACY_NUMBERED_INTEGER_IDS, integer_words, numbered);
     std::memcpy(&h, numbered, kIntegerBytes);
     if (status != 0) return 0;
 
     float reals[29];
     std::memcpy(reals, reinterpret_cast<const unsigned char*>(&h) + kRealOffset, kRealBytes);
-    agtfur(29, kRealIds, integer_words, reals, &status);
+    agtfur(29, TML_LEGACY_NUMBERED_REAL_IDS, integer_words, reals, &status);
     std::memcpy(reinterpret_cast<unsigned char*>(&h) + kRealOffset, reals, kRealBytes);
     if (status != 0) return 0;
 
     for (int k = 0; k < 17; ++k) {
         int length = 0;
-        if (agtfuc(kTextIds[k], TML_PLOVA_TEXT_SLOT_SIZE - 1, integer_words, real_words, nullptr, &length,
+        if (agtfuc(TML_LEGACY_SLOT_TEXT_IDS[k], TML_PLOVA_TEXT_SLOT_SIZE - 1, integer_words, real_words, nullptr, &length,
                    h.text_slots[k]) != 0)
             return 0;
     }
