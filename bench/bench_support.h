@@ -1,15 +1,25 @@
-// A scratch folder for one benchmark program, under TML_BENCH_TMP (or the
-// system's temporary directory), removed when the program ends.
+// What the benchmark programs share: a scratch folder, paired timing of a
+// path beside its baseline, the durable write that the baselines of the
+// writers take, and a serving loop for comparisons driven from Python.
 #pragma once
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
+#include <vector>
 
 namespace bench_support {
 
-// The folder "<prefix>-<pid>", made on the first call.
+// A scratch folder "<prefix>-<pid>" under TML_BENCH_TMP (or the system's
+// temporary directory), made on the first call and removed when the
+// program ends.
 inline const std::string& ScratchDir(const char* prefix) {
     // Kept alive past the static destructors, which run before the clean-up.
     static const std::string& dir = *new std::string([prefix] {
@@ -25,6 +35,89 @@ inline const std::string& ScratchDir(const char* prefix) {
         return p.string();
     }());
     return dir;
+}
+
+inline double SecondsOf(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+// The number of pairs of a paired benchmark: TML_BENCH_PAIRS, default 21.
+inline int Pairs() {
+    static const int n = [] {
+        const char* v = std::getenv("TML_BENCH_PAIRS");
+        return v ? std::max(1, std::atoi(v)) : 21;
+    }();
+    return n;
+}
+
+// Runs `ours` and `base` once each untimed, then in timed pairs (one pair
+// per iteration), the first of a pair turning about. The counters: "ms"
+// and "base_ms" the median times, "ratio" the median of the pairs' ratios.
+// A false from either ends the benchmark with an error. With
+// TML_BENCH_VERBOSE set every pair's times go to stderr.
+inline void RunPairs(benchmark::State& state, const std::function<bool()>& ours, const std::function<bool()>& base) {
+    if (!ours() || !base()) return state.SkipWithError("the first run failed");
+    std::vector<double> ratios, ours_t, base_t;
+    int k = 0;
+    for (auto _ : state) {
+        bool ok_ours = true, ok_base = true;
+        double t = 0, b = 0;
+        if (k++ % 2 == 0) {
+            t = SecondsOf([&] { ok_ours = ours(); });
+            b = SecondsOf([&] { ok_base = base(); });
+        } else {
+            b = SecondsOf([&] { ok_base = base(); });
+            t = SecondsOf([&] { ok_ours = ours(); });
+        }
+        if (!ok_ours || !ok_base) return state.SkipWithError("a run failed");
+        state.SetIterationTime(t);
+        ours_t.push_back(t);
+        base_t.push_back(b);
+        ratios.push_back(t / b);
+        if (std::getenv("TML_BENCH_VERBOSE")) std::fprintf(stderr, "pair %.3f %.3f ms\n", 1e3 * t, 1e3 * b);
+    }
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ms"] = 1e3 * Median(ours_t);
+    state.counters["base_ms"] = 1e3 * Median(base_t);
+}
+
+// fopen of a file beside the target, fwrite, fflush, fsync, fclose and a
+// rename over the target: how a plain program replaces a file durably.
+inline bool WriteDurable(const std::string& target, const char* bytes, std::size_t size) {
+    const std::string name = target + ".tmp";
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes, 1, size, f) == size;
+    ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    return ok && std::rename(name.c_str(), target.c_str()) == 0;
+}
+
+// For a comparison whose baseline runs in Python: reads lines from stdin
+// and, for each, runs `path` once and prints its time in seconds (or
+// "failed"), until stdin ends. The driver times its baseline between the
+// lines, so that the pairs interleave.
+inline int Serve(const std::function<bool()>& path) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        bool ok = true;
+        const double t = SecondsOf([&] { ok = path(); });
+        if (ok)
+            std::printf("%.9f\n", t);
+        else
+            std::printf("failed\n");
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 }  // namespace bench_support

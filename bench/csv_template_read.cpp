@@ -3,7 +3,10 @@
 //
 // The file is written once with our writer, at the path in the environment
 // variable TML_BENCH_CSV_FILE when it is set (bench/csv_template_vs_numpy
-// reads the same file with numpy), else in the temporary directory.
+// reads the same file with numpy), else in the temporary directory. With
+// TML_BENCH_SERVE=read the program reads one line after another from stdin
+// and answers each with the time of one read of the file, so that the
+// script can time numpy.loadtxt in between (interleaved pairs).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -66,20 +69,20 @@ const std::string& BenchFile() {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
+// One read of the file: false when it does not read back.
+bool ReadOnce() {
+    TML_AFU_CSV_template_data_s t;
+    const int status = TML_AFU_CSV_read_csv_data(BenchFile().c_str(), &t);
+    const bool ok = status == 0 && t.row_count == kRows;
+    benchmark::DoNotOptimize(t.abscissa_values);
+    TML_AFU_CSV_free_template_data(&t);
+    return ok;
 }
 
 void BM_CsvTemplateReadMillionRows(benchmark::State& state) {
-    const std::string& path = BenchFile();
-    for (auto _ : state) {
-        TML_AFU_CSV_template_data_s t;
-        int status = TML_AFU_CSV_read_csv_data(path.c_str(), &t);
-        if (status != 0 || t.row_count != kRows) state.SkipWithError("the file did not read back");
-        benchmark::DoNotOptimize(t.abscissa_values);
-        TML_AFU_CSV_free_template_data(&t);
-    }
+    BenchFile();
+    for (auto _ : state)
+        if (!ReadOnce()) return state.SkipWithError("the file did not read back");
     state.counters["rows"] = kRows;
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -113,8 +116,8 @@ void BM_CsvTemplateWriteVsFwrite(benchmark::State& state) {
     TML_AFU_CSV_free_template_data(&t);
     state.counters["rows"] = kRows;
     state.counters["bytes"] = static_cast<double>(bytes.size());
-    state.counters["fwrite_ms"] = Median(fwrite_times) * 1e3;
-    state.counters["ratio"] = Median(ratios);
+    state.counters["fwrite_ms"] = bench_support::Median(fwrite_times) * 1e3;
+    state.counters["ratio"] = bench_support::Median(ratios);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_CsvTemplateWriteVsFwrite)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
@@ -122,6 +125,10 @@ BENCHMARK(BM_CsvTemplateWriteVsFwrite)->Unit(benchmark::kMillisecond)->UseManual
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* serve = std::getenv("TML_BENCH_SERVE"); serve && std::string(serve) == "read") {
+        BenchFile();
+        return bench_support::Serve(ReadOnce);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

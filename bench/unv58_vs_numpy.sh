@@ -1,73 +1,58 @@
 #!/usr/bin/env bash
-# Dataset 58 of one million points: our text read (the Google Benchmark
-# program unv58_bench) against numpy.loadtxt of the record's numeric block
-# alone, and our export against fwrite of the same bytes (alone, and with
-# the fsync the export does when it puts its file in place). Each round
-# runs ours and its baseline one after the other on the same data; the
-# ratio printed is the median over the rounds of the ratio of each round.
-# Usage: bench/unv58_vs_numpy.sh [build directory] [rounds]   (default build/release, 5)
+# Dataset 58: our text read of one million points (reader, dataset mapping,
+# the values as floats) against numpy.loadtxt of the record's numeric block
+# alone, in interleaved pairs (bench/paired_serve.py); then our export of an
+# AFU record (10^4 to 10^6 points) against the store's read of the record
+# and the durable write of the same bytes, in pairs within the program
+# unv58_bench. Without numpy the read comparison is skipped.
+# Usage: bench/unv58_vs_numpy.sh [build directory] [pairs]   (default build/release, 11)
+# The files go to TML_BENCH_TMP when set (a folder on a disk where fsync is real).
 set -euo pipefail
 . "$(dirname "$0")/bench_program.sh"
 bench_program unv58_bench "${1:-}"
+pairs="${2:-11}"
+tmp="${TML_BENCH_TMP:-$work}"
 
-/usr/bin/python3 - "$bin" "$work" "${2:-5}" <<'PY'
-import json
+PYTHONPATH="$(pwd)/bench" /usr/bin/python3 - "$bin" "$work" "$tmp" "$pairs" <<'PY'
 import os
-import statistics
-import subprocess
 import sys
-import time
 
-import numpy as np
+import paired_serve
 
-binary, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
-block = os.path.join(work, "block.txt")
-unit = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1.0}
+binary, work, tmp, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+try:
+    import numpy as np
+except ImportError:
+    np = None
+    print("numpy is not installed: the read comparison is skipped")
+if np is not None:
+    block = os.path.join(work, "block.txt")
+    ours = paired_serve.Served(binary, "read", {"TML_BENCH_TMP": tmp, "TML_BENCH_UNV58_BLOCK": block})
 
-
-def ours(filter_):
-    """Medians (seconds) of three repetitions of the benchmarks matching filter_."""
-    out = os.path.join(work, "ours.json")
-    env = dict(os.environ, TML_BENCH_TMP=work, TML_BENCH_UNV58_BLOCK=block)
-    subprocess.run([binary, f"--benchmark_filter={filter_}", "--benchmark_repetitions=3",
-                    "--benchmark_report_aggregates_only=true", f"--benchmark_out={out}",
-                    "--benchmark_out_format=json"], env=env, check=True, stdout=subprocess.DEVNULL)
-    with open(out) as f:
-        runs = json.load(f)["benchmarks"]
-    return {r["run_name"]: r["real_time"] * unit[r["time_unit"]] for r in runs if r.get("aggregate_name") == "median"}
-
-
-def loadtxt():
-    times = []
-    for _ in range(3):
-        t = time.perf_counter()
+    def loadtxt():
         a = np.loadtxt(block)
-        times.append(time.perf_counter() - t)
-    assert a.size == 1000000, a.shape
-    return statistics.median(times)
+        assert a.size == 1000000, a.shape
 
+    rows = paired_serve.pairs(ours, loadtxt, count)
+    ours.close()
+    paired_serve.report("read ours (reader, mapping, floats), 10^6 points", "read numpy.loadtxt of the block     ",
+                        rows, 0.3)
+PY
+TML_BENCH_TMP="$tmp" TML_BENCH_PAIRS="$pairs" "$bin" --benchmark_filter=Export --benchmark_out="$work/export.json" \
+  --benchmark_out_format=json >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+/usr/bin/python3 - "$work/export.json" <<'PY'
+import json
+import sys
 
-read, numpy_read, read_ratio = [], [], []
-export = {2: [], 4: []}
-for _ in range(rounds):
-    t = ours("TextRead")["BM_Unv58TextRead"]
-    n = loadtxt()
-    read.append(t)
-    numpy_read.append(n)
-    read_ratio.append(t / n)
-    m = ours("Export|Fwrite")
-    for k in export:
-        export[k].append((m[f"BM_Unv58Export/{k}"], m[f"BM_FwriteSameBytes/{k}/0"], m[f"BM_FwriteSameBytes/{k}/1"]))
-
-med = statistics.median
-print(f"points: 1000000, rounds: {rounds}")
-print(f"read   ours (reader, mapping, floats): {med(read) * 1e3:8.1f} ms")
-print(f"read   numpy.loadtxt of the block:     {med(numpy_read) * 1e3:8.1f} ms")
-print(f"ratio read / numpy.loadtxt: {med(read_ratio):.2f}  (rounds: {', '.join(f'{r:.2f}' for r in read_ratio)})")
-for k, name in ((2, "6E13.5"), (4, "4E20.12")):
-    e = export[k]
-    print(f"export data type {k} ({name}): {med([x[0] for x in e]) * 1e3:8.1f} ms, "
-          f"fwrite {med([x[1] for x in e]) * 1e3:6.1f} ms, fwrite+fsync {med([x[2] for x in e]) * 1e3:6.1f} ms")
-    print(f"ratio export / fwrite: {med([x[0] / x[1] for x in e]):.2f}   "
-          f"export / fwrite+fsync: {med([x[0] / x[2] for x in e]):.2f}")
+print("export beside the store's read of the record and fwrite+fflush+fsync+rename of the same bytes")
+print("%-10s %9s %10s %10s %7s %5s  %s" % ("data type", "points", "ours ms", "base ms", "ratio", "goal",
+                                          "ours / (base + the values' formatting alone)"))
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    _, kind, points = b["name"].split("/")[:3]
+    if b.get("error_occurred"):
+        print("%-10s %9s failed: %s" % (kind, points, b.get("error_message", "")))
+        continue
+    print("%-10s %9s %10.2f %10.2f %7.2f %5s  %.2f (formatting %.2f ms)" % (
+        kind, points, b["ms"], b["base_ms"], b["ratio"], "2.5" if points == "1000000" else "-",
+        b["ms"] / (b["base_ms"] + b["format_ms"]), b["format_ms"]))
 PY

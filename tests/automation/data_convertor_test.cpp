@@ -43,7 +43,9 @@ std::vector<double> NumpyRfft(const std::vector<double>& samples) {
     std::vector<double> out;
     double v;
     while (p && std::fscanf(p, "%lf", &v) == 1) out.push_back(v);
-    if (p) EXPECT_EQ(pclose(p), 0);
+    if (p) {
+        EXPECT_EQ(pclose(p), 0);
+    }
     return out;
 }
 

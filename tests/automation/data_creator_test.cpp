@@ -128,7 +128,9 @@ TEST(DataCreatorClass, SignalsMatchTheirClosedForms) {
         EXPECT_EQ(r.ordinate_type, 0);
         EXPECT_EQ(r.y_unit, kNewton);
         EXPECT_EQ(r.d_unit, PA_xy_function_unit_Unknown);
-        if (c.function_type == 9) EXPECT_EQ(r.x_unit, PA_xy_function_unit_FrequencyHz);
+        if (c.function_type == 9) {
+            EXPECT_EQ(r.x_unit, PA_xy_function_unit_FrequencyHz);
+        }
         EXPECT_STREQ(o->id.reference, "x+");
         EXPECT_STREQ(o->id.response, "x+");
         EXPECT_EQ(o->id.reference_id, 1);

@@ -178,7 +178,8 @@ TEST(CsvBlocks, CopiesAreDeepAndNothingIsOwnedTwice) {
     EXPECT_EQ(*copy.GetAbscissaData(), *data.GetAbscissaData());
     CsvData assigned(nullptr, nullptr);
     assigned = data;
-    assigned = assigned;
+    const CsvData& itself = assigned;
+    assigned = itself;  // assignment to itself
     EXPECT_EQ((*assigned.GetOrdinateData())[0][1], 4.0);
 
     CsvRecord record(header_of("r", 1), new_data(values({0, 1}), {values({5, 6})}));
@@ -207,7 +208,8 @@ TEST(CsvBlocks, CopiesAreDeepAndNothingIsOwnedTwice) {
     EXPECT_NE(holder_copy.GetNthBlock(0)->AskCsvDatas()[0], holder.GetNthBlock(0)->AskCsvDatas()[0]);
     CsvDataHolder holder_assigned;
     holder_assigned = holder_copy;
-    holder_assigned = holder_assigned;
+    const CsvDataHolder& holder_itself = holder_assigned;
+    holder_assigned = holder_itself;  // assignment to itself
     EXPECT_EQ(holder_assigned.AskNumRecords(), 2);
     CsvDataBlock block_copy(*holder.GetNthBlock(0));
     block_copy = *holder.GetNthBlock(1);

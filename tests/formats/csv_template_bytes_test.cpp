@@ -144,7 +144,9 @@ void ExpectSameParse(const std::string& field) {
     const bool a = TML_AFU_CSV_parse_value(field, &ours);
     const bool b = ReferenceParse(field, &reference);
     ASSERT_EQ(a, b) << "'" << field << "'";
-    if (a) ASSERT_EQ(std::bit_cast<std::uint64_t>(ours), std::bit_cast<std::uint64_t>(reference)) << "'" << field << "'";
+    if (a) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(ours), std::bit_cast<std::uint64_t>(reference)) << "'" << field << "'";
+    }
 }
 
 TEST(CsvTemplateBytes, NumberParserAgreesWithFromChars) {

@@ -4,8 +4,12 @@
 // the layout (tests/data/dac/make_dac_fixtures.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "dac_rpc_test_support.h"
 #include "tmlutil/fileinterface/ind/tml_dac_file.h"
@@ -118,6 +122,60 @@ TEST(DacStatistics, ExtremesMeanDeviationAndRms) {
     EXPECT_EQ(n, 0u);
     EXPECT_EQ(rms, 0);
     EXPECT_EQ(imag, 0u);
+}
+
+// The statistics follow the samples one by one: the sums in order, the
+// largest and smallest the first sample above (below) all before it, NaNs
+// never; the same whatever pieces the samples come in. Checked against that
+// rule written out, on mixes of both zeros, infinities, NaNs, repeats and
+// values beyond the starting bounds.
+TEST(DacStatistics, AddEqualsTheSampleBySampleRule) {
+    struct Rule {
+        double sum = 0, squares = 0;
+        float maximum = -1e37f, minimum = 1e37f;
+        unsigned maximum_position = 0, minimum_position = 0, count = 0;
+        void Add(float v) {
+            ++count;
+            sum += v;
+            squares += static_cast<double>(v) * v;
+            if (v > maximum) maximum = v, maximum_position = count;
+            if (v < minimum) minimum = v, minimum_position = count;
+        }
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<float>> cases = {
+        {-0.0f, 0.0f, -0.0f, 0.0f},
+        {0.0f, -0.0f},
+        {nan, nan},
+        {nan, -2e37f, 2e37f, nan, -3e37f},
+        {-inf, 1, inf, inf, -inf},
+        {5, 5, 5, -5, -5},
+        {-1e38f, -2e38f},
+        {1e38f, 2e38f},
+    };
+    std::vector<std::vector<float>> all = cases;
+    std::vector<float> mixed;
+    for (int i = 0; i < 5000; ++i)
+        mixed.push_back(i % 97 == 0 ? nan : static_cast<float>(std::sin(0.37 * i) * std::pow(10.0, i % 9 - 4)));
+    all.push_back(mixed);
+    for (const auto& v : all) {
+        for (int piece : {1, 3, 1024, 1 << 20}) {
+            SCOPED_TRACE(::testing::Message() << v.size() << " samples in pieces of " << piece);
+            Rule rule;
+            for (float x : v) rule.Add(x);
+            DacStatistics s;
+            s.Reset();
+            for (std::size_t at = 0; at < v.size(); at += static_cast<std::size_t>(piece))
+                s.Add(v.data() + at, static_cast<int>(std::min<std::size_t>(piece, v.size() - at)));
+            EXPECT_EQ(s.count, rule.count);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(s.sum), std::bit_cast<std::uint64_t>(rule.sum));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(s.sum_of_squares), std::bit_cast<std::uint64_t>(rule.squares));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(s.maximum), std::bit_cast<std::uint32_t>(rule.maximum));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(s.minimum), std::bit_cast<std::uint32_t>(rule.minimum));
+            EXPECT_EQ(s.maximum_position, rule.maximum_position);
+            EXPECT_EQ(s.minimum_position, rule.minimum_position);
+        }
+    }
 }
 
 TEST(DacWriter, HeaderSamplesAndPadding) {

@@ -50,7 +50,9 @@ void CheckMat(const std::string& path, const std::string& again, const std::stri
         EXPECT_GE(d.point_count, 0) << input;
         EXPECT_TRUE(d.column_count == 1 || d.column_count == 2) << input;
         ASSERT_NE(d.abscissa_values, nullptr) << input;
-        if (d.point_count > 0) EXPECT_EQ(TML_AFU_MAT_write_mat_file(again.c_str(), &d), 0) << input;
+        if (d.point_count > 0) {
+            EXPECT_EQ(TML_AFU_MAT_write_mat_file(again.c_str(), &d), 0) << input;
+        }
     } else {
         EXPECT_EQ(d.abscissa_values, nullptr) << input;
     }
@@ -77,7 +79,9 @@ void CheckRpc(const std::string& path, const std::string& again, const std::stri
         EXPECT_LE(2 * static_cast<std::int64_t>(d->channel_count) * d->point_count,
                   static_cast<std::int64_t>(std::filesystem::file_size(path)))
             << input;
-        if (d->point_count >= 2) EXPECT_EQ(TML_AFU_RPC_write_rpc_file(again.c_str(), d.get()), 0) << input;
+        if (d->point_count >= 2) {
+            EXPECT_EQ(TML_AFU_RPC_write_rpc_file(again.c_str(), d.get()), 0) << input;
+        }
     }
 }
 

@@ -125,7 +125,9 @@ TEST(KestraLineReader, LinesAndBlocksOfLongFiles) {
 
         std::size_t blocks = 0;
         EXPECT_EQ(ByBlock(path, &blocks), text) << c.name;
-        if (text.size() > (std::size_t{1} << 20)) EXPECT_GT(blocks, 1u) << c.name;
+        if (text.size() > (std::size_t{1} << 20)) {
+            EXPECT_GT(blocks, 1u) << c.name;
+        }
     }
 }
 

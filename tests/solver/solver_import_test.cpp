@@ -2,10 +2,13 @@
 // solver (tests/data/frd, remade by make_frd_fixtures.sh): the converter's
 // universal file against an independent reading of the result file
 // (parse_frd.py), the import end to end, the removal of the converted file
-// and the statuses.
+// and the statuses; and the solver run afresh on the committed decks, whose
+// results import as the committed ones do.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -18,6 +21,7 @@
 #include "common/temp_dir.h"
 #include "exchange/exchange_test_support.h"
 #include "kestra/kolres.h"
+#include "plova/testing.h"
 #include "tmlutil/tml_afu_manager_exchange.h"
 #include "wrena/wrena.h"
 
@@ -265,4 +269,64 @@ TEST(SolverImport, StatusesAndDamagedFiles) {
     EXPECT_EQ(TML_AFU_MANAGER_import_afu_from_kolbar(testsupport::TestDataPath("frd/steady.frd").c_str(),
                                                      (dir / "a.txt").c_str(), true),
               3803506);
+}
+
+namespace {
+
+// The solver's program on the search path, or "" when it is not installed.
+std::string SolverProgram() {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/ccx";
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(SolverImport, AFreshSolverRunImportsAsTheCommittedResults) {
+    const std::string ccx = SolverProgram();
+    if (ccx.empty()) GTEST_SKIP() << "the solver (ccx) is not installed";
+    testsupport::TempDir dir("solver-run");  // before the converter's directory is set
+    TemporaryDirectory tmp;
+    for (const char* file : {"transient.inp", "steady.inp", "mesh.inc"})
+        std::filesystem::copy_file(testsupport::TestDataPath(std::string("frd/") + file), dir / file);
+    // Both imports stamp their records with the same clock text.
+    plova::testing::SetClockTime("05-Jan-2027 00:00:00");
+    for (const char* deck : {"transient", "steady"}) {
+        SCOPED_TRACE(deck);
+        int status = 0;
+        const std::string log = RunCommand("cd '" + dir.path.string() + "' && OMP_NUM_THREADS=1 '" + ccx + "' " +
+                                               deck + " 2>&1",
+                                           &status);
+        ASSERT_EQ(status, 0) << log;
+        const std::string fresh = dir / (std::string(deck) + ".frd");
+        const std::string committed = testsupport::TestDataPath(std::string("frd/") + deck + ".frd");
+        // The runs differ in their date and time lines only.
+        EXPECT_NE(ReadText(fresh), ReadText(committed));
+        const std::string fresh_afu = dir / (std::string(deck) + "-fresh.afu");
+        const std::string committed_afu = dir / (std::string(deck) + "-committed.afu");
+        ASSERT_EQ(TML_AFU_MANAGER_import_afu_from_kolbar(fresh.c_str(), fresh_afu.c_str(), false), 0);
+        ASSERT_EQ(TML_AFU_MANAGER_import_afu_from_kolbar(committed.c_str(), committed_afu.c_str(), false), 0);
+        EXPECT_TRUE(tmp.Empty());
+        const std::vector<int> indexes = Indexes(committed_afu);
+        ASSERT_FALSE(indexes.empty());
+        ASSERT_EQ(Indexes(fresh_afu), indexes);
+        for (int index : indexes) {
+            const Stored a = Read(fresh_afu, index), b = Read(committed_afu, index);
+            SCOPED_TRACE(b.Name());
+            ASSERT_EQ(a.status, 0);
+            ASSERT_EQ(b.status, 0);
+            EXPECT_EQ(std::memcmp(&a.header, &b.header, sizeof a.header), 0);
+            EXPECT_EQ(a.data_format, b.data_format);
+            ASSERT_EQ(a.x.size(), b.x.size());
+            ASSERT_EQ(a.y.size(), b.y.size());
+            EXPECT_EQ(std::memcmp(a.x.data(), b.x.data(), a.x.size() * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(a.y.data(), b.y.data(), a.y.size() * sizeof(float)), 0);
+        }
+    }
+    plova::testing::SetClockTime("");
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -194,7 +195,9 @@ TEST(StoreHeaderEncoding, EveryFieldAtItsExtremesComesBackExactly) {
             std::memset(&back, 0x5a, sizeof back);
             ASSERT_EQ(plova::testing::DecodeHeader(format, blob.data(), blob.size(), &back), 0) << format;
             EXPECT_TRUE(same_bytes(back, h)) << format;
-            if (format == 1) EXPECT_EQ(blob.size(), kHeaderBytes);
+            if (format == 1) {
+                EXPECT_EQ(blob.size(), kHeaderBytes);
+            }
         }
     }
     // An empty header takes a few bytes in the compact form.
@@ -311,7 +314,9 @@ TEST(StoreFormats, HeadersThroughTheStoreComeBackExactlyAndFilesKeepTheirFormat)
             EXPECT_TRUE(same_bytes(back, written[i]));
             const std::string stored =
                 QueryText(f, "SELECT hex(header) FROM afu_record WHERE record_index = " + std::to_string(i + 1));
-            if (c.format == 1) EXPECT_EQ(stored, Hex(&written[i], kHeaderBytes));
+            if (c.format == 1) {
+                EXPECT_EQ(stored, Hex(&written[i], kHeaderBytes));
+            }
         }
         EXPECT_EQ(QueryText(f, "SELECT value FROM afu_store WHERE key = 'format'"), std::to_string(c.format));
         EXPECT_EQ(QueryText(f, "PRAGMA journal_mode"), c.journal);
@@ -375,6 +380,37 @@ int RunAsAnotherUser(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
+// A folder for checks run as another user: not under the build tree, which
+// that user may not enter when the clone lies in a private folder.
+struct AnotherUsersTempDir : testsupport::TempDir {
+    AnotherUsersTempDir() : testsupport::TempDir("store-another-user", testsupport::Reach::AnyUser) {}
+};
+
+TEST(StoreFormats, AnotherUserEntersItsFolderWhereverTheTestsRun) {
+    // The tests' own folder inside a folder only its owner may enter, as in
+    // a clone made under mktemp -d.
+    TempDir outer;
+    const std::string private_folder = outer / "private";
+    fs::create_directories(private_folder + "/test-tmp");
+    ::chmod(private_folder.c_str(), 0700);
+    struct Restore {
+        std::string folder;
+        const char* old = std::getenv("TML_TEST_TMP");
+        std::string saved = old ? old : "";
+        ~Restore() {
+            ::chmod(folder.c_str(), 0755);
+            if (old) ::setenv("TML_TEST_TMP", saved.c_str(), 1);
+            else ::unsetenv("TML_TEST_TMP");
+        }
+    } restore{private_folder};
+    ::setenv("TML_TEST_TMP", (private_folder + "/test-tmp").c_str(), 1);
+    AnotherUsersTempDir dir;
+    if (!dir.unreachable.empty()) GTEST_SKIP() << "no folder that another user may enter: " << dir.unreachable;
+    const std::string f = dir / "seen";
+    std::ofstream(f) << "x";
+    EXPECT_EQ(RunAsAnotherUser([&] { return ::access(f.c_str(), R_OK) == 0 ? 0 : 1; }), 0) << f;
+}
+
 // What a reader checks in a store it may only read; the number of failures.
 // Writes are refused as not writable, or (`any_refusal`) with some status.
 int ReadOnlyChecks(const std::string& f, bool any_refusal) {
@@ -420,7 +456,8 @@ TEST(StoreFormats, StoresInFoldersAndFilesThatMayNotBeWrittenStillRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
+        AnotherUsersTempDir dir;
+        if (!dir.unreachable.empty()) GTEST_SKIP() << "no folder that another user may enter: " << dir.unreachable;
         const std::string folder = dir / "place";
         fs::create_directories(folder);
         const std::string f = folder + "/ro.afu";

@@ -351,12 +351,21 @@ int CFI_open_file(const char* name, int access, int, int, int* handle) {
         case CFI_ACCESS_APPEND: mode = "ab"; break;
         default: return KESTRA_ERR_BAD_ARGUMENT;
     }
-    if ((access == CFI_ACCESS_READ || access == CFI_ACCESS_REWRITE) && CFI_ask_file_exist(name) != 0)
-        return KESTRA_ERR_FILE_NOT_FOUND;
+    if (access == CFI_ACCESS_REWRITE && CFI_ask_file_exist(name) != 0) return KESTRA_ERR_FILE_NOT_FOUND;
     // A file written anew replaces the old one only when it is complete.
     const bool replacing = access == CFI_ACCESS_WRITE || access == CFI_ACCESS_REWRITE;
     Velk::System::FileReplacement replacement;
     FILE* f = replacing ? Velk::System::KESTRA_open_replacement(name, mode, &replacement) : std::fopen(name, mode);
+    if (access == CFI_ACCESS_READ) {
+        // A file to read must exist and be no folder: told by the open and
+        // the open stream (one look-up of the name instead of two).
+        struct stat st;
+        if (f && (::fstat(::fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
+            std::fclose(f);
+            return KESTRA_ERR_FILE_NOT_FOUND;
+        }
+        if (!f) return CFI_ask_file_exist(name) != 0 ? KESTRA_ERR_FILE_NOT_FOUND : KESTRA_ERR_OPEN_FAILED;
+    }
     if (!f) return KESTRA_ERR_OPEN_FAILED;
     std::lock_guard lock(kestra::detail::state().mutex);
     int h = handles().next++;

@@ -1,5 +1,6 @@
 #include "unv_fields.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -377,6 +378,34 @@ constexpr std::uint64_t kPow10Int[] = {1ull,
                                        1000000000000ull,
                                        10000000000000ull};
 
+// 5^k for k from 0 to 27 (the largest below 2^64).
+constexpr std::array<std::uint64_t, 28> kPow5 = [] {
+    std::array<std::uint64_t, 28> t{};
+    t[0] = 1;
+    for (std::size_t k = 1; k < t.size(); ++k) t[k] = t[k - 1] * 5;
+    return t;
+}();
+
+// The `digits` digits of m * 2^e2 * 10^k rounded as snprintf rounds (to
+// nearest, a tie to the even neighbour), computed exactly: m * 5^k (below
+// 2^117 for m below 2^53 and k at most 27) shifted right by -(e2 + k)
+// places. False where that does not fit (k outside 0 to 27, a shift outside
+// 1 to 127) or the rounded value lies outside 10^(digits - 1) to 10^digits.
+inline bool ExactDigits(std::uint64_t m, int e2, int k, int digits, std::uint64_t& mantissa) {
+    if (k < 0 || k > 27) return false;
+    const int shift = -(e2 + k);
+    if (shift < 1 || shift > 127) return false;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPow5[k];
+    const unsigned __int128 whole = scaled >> shift;
+    const unsigned __int128 one = static_cast<unsigned __int128>(1) << shift;
+    const unsigned __int128 fraction = scaled & (one - 1), half = one >> 1;
+    const bool up = fraction > half || (fraction == half && (whole & 1) != 0);
+    const unsigned __int128 rounded = whole + (up ? 1 : 0);
+    if (rounded < kPow10Int[digits - 1] || rounded > kPow10Int[digits]) return false;
+    mantissa = static_cast<std::uint64_t>(rounded);
+    return true;
+}
+
 // The digits of value as snprintf's "%.*E" rounds them with `decimals`
 // decimals (at most 12): value is about mantissa * 10^(e10 - decimals) with
 // a mantissa of decimals + 1 digits. False where the value is left to
@@ -426,8 +455,13 @@ constexpr std::uint64_t kPow10Int[] = {1ull,
         const unsigned __int128 fraction = product & (one - 1);
         const unsigned __int128 half = one >> 1;
         const unsigned __int128 distance = fraction > half ? fraction - half : half - fraction;
-        if (distance <= (one >> 13)) return false;  // a tie or near one
-        mantissa = whole + (fraction > half ? 1 : 0);
+        if (distance <= (one >> 13)) {
+            // A tie or near one: decided on the exact scaled value where it
+            // fits in 128 bits, else left to snprintf.
+            if (!ExactDigits(m, e2, digits - 1 - e10, digits, mantissa)) return false;
+        } else {
+            mantissa = whole + (fraction > half ? 1 : 0);
+        }
         if (mantissa == kPow10Int[digits]) {
             mantissa = kPow10Int[digits - 1];
             ++e10;

@@ -15,7 +15,9 @@ namespace {
 
 using namespace wrena::detail;
 
-constexpr std::size_t kFlushAt = 1 << 16;
+// Bytes of formatted values gathered per write (half a megabyte: the file
+// system pays per write call).
+constexpr std::size_t kFlushAt = 1 << 19;
 
 [[noreturn]] void Refuse(int code, const std::string& detail) {
     Velk::Error::Exception e(code, detail);

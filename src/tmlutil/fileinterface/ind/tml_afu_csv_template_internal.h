@@ -53,11 +53,11 @@ int TML_AFU_CSV_read_data_line(std::string_view line, TML_AFU_CSV_template_data_
 // an empty field is 0.0. False when it is not a number.
 bool TML_AFU_CSV_parse_value(std::string_view field, double* value);
 
-// Value lists: append; a new array (SM_alloc) of every stride-th value from
-// `column` on, in file order, with its length in *count; free.
+// Value lists: append; split into `stride` new arrays (SM_alloc), column c
+// holding every stride-th value from c on, in file order, in one pass over
+// the list (columns[c] for c below stride receive the arrays); free.
 void TML_AFU_CSV_push_value(TML_AFU_CSV_value_list_s* list, double value);
-double* TML_AFU_CSV_value_list_to_array(const TML_AFU_CSV_value_list_s* list, std::size_t column,
-                                        std::size_t stride, int* count);
+void TML_AFU_CSV_value_list_to_columns(const TML_AFU_CSV_value_list_s* list, std::size_t stride, double** columns);
 void TML_AFU_CSV_free_value_list(TML_AFU_CSV_value_list_s* list);
 
 // Adds a text to the listing window: as one line when shorter than 400

@@ -397,16 +397,27 @@ void TML_AFU_CSV_push_value(TML_AFU_CSV_value_list_s* list, double value) {
     list->values[list->count++] = value;
 }
 
-double* TML_AFU_CSV_value_list_to_array(const TML_AFU_CSV_value_list_s* list, std::size_t column,
-                                        std::size_t stride, int* count) {
-    std::size_t n = 0;
-    if (list && stride > 0 && column < stride && list->count > column)
-        n = (list->count - column + stride - 1) / stride;
-    if (count) *count = n > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
-    auto* array = static_cast<double*>(SM_alloc(n * sizeof(double)));
-    const double* from = n ? list->values + column : nullptr;
-    for (std::size_t i = 0; i < n; ++i, from += stride) array[i] = *from;
-    return array;
+void TML_AFU_CSV_value_list_to_columns(const TML_AFU_CSV_value_list_s* list, std::size_t stride, double** columns) {
+    const std::size_t count = list && stride > 0 ? list->count : 0;
+    const std::size_t rows = stride > 0 ? count / stride : 0, tail = stride > 0 ? count % stride : 0;
+    // Every array is made before any is filled, so that running out of
+    // memory leaves the caller arrays it frees (or nulls).
+    for (std::size_t c = 0; c < stride; ++c) columns[c] = nullptr;
+    for (std::size_t c = 0; c < stride; ++c)
+        columns[c] = static_cast<double*>(SM_alloc((rows + (c < tail ? 1 : 0)) * sizeof(double)));
+    const double* from = count ? list->values : nullptr;
+    if (stride == 2) {
+        double* x = columns[0];
+        double* y = columns[1];
+        for (std::size_t i = 0; i < rows; ++i) {
+            x[i] = from[2 * i];
+            y[i] = from[2 * i + 1];
+        }
+    } else {
+        for (std::size_t i = 0; i < rows; ++i, from += stride)
+            for (std::size_t c = 0; c < stride; ++c) columns[c][i] = from[c];
+    }
+    for (std::size_t c = 0; c < tail; ++c) columns[c][rows] = list->values[rows * stride + c];
 }
 
 void TML_AFU_CSV_free_value_list(TML_AFU_CSV_value_list_s* list) {
@@ -584,10 +595,16 @@ extern "C" int TML_AFU_CSV_read_csv_data(const char* file, TML_AFU_CSV_template_
 
         if (status == 0 && rows > 0) {
             const auto columns = static_cast<std::size_t>(t->column_count);
-            t->abscissa_values = TML_AFU_CSV_value_list_to_array(&values, 0, columns, nullptr);
-            t->ordinate_columns = static_cast<double**>(SM_alloc((columns - 1) * sizeof(double*)));
-            for (std::size_t c = 1; c < columns; ++c)
-                t->ordinate_columns[c - 1] = TML_AFU_CSV_value_list_to_array(&values, c, columns, nullptr);
+            std::vector<double*> split(columns, nullptr);
+            try {
+                TML_AFU_CSV_value_list_to_columns(&values, columns, split.data());
+                t->ordinate_columns = static_cast<double**>(SM_alloc((columns - 1) * sizeof(double*)));
+            } catch (...) {
+                for (double* column : split) SM_free(column);
+                throw;
+            }
+            t->abscissa_values = split[0];
+            for (std::size_t c = 1; c < columns; ++c) t->ordinate_columns[c - 1] = split[c];
             t->row_count = static_cast<int>(rows);
         }
     } catch (...) {

@@ -10,6 +10,7 @@
 #include "kestra/cfi.h"
 #include "kestra/memory.h"
 #include "tml_dac_file.h"
+#include "tml_file_missing.h"
 #include "tmlutil/tml_afu_dac.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_units.h"
@@ -21,8 +22,10 @@ constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_dac";
 
 constexpr double kTinyStep = 1e-10;
 
-// Samples read per call.
-constexpr int kSamplesPerRead = 16384;
+// Samples read per call (a megabyte: one large read rather than many small ones).
+constexpr int kSamplesPerRead = 1 << 18;
+// Samples narrowed and written per call (a megabyte).
+constexpr int kSamplesPerWrite = 1 << 18;
 
 // Sets the first failure only.
 void keep_first(int* status, int value) {
@@ -117,15 +120,26 @@ int write_from(DacFile* file, TML_AFU_DAC_data_s* data) {
     TML_DAC_convert_values(data->ordinate_unit, TML_DAC_ask_si_unit(data->ordinate_measure), data->point_count,
                            data->y_values);
     try {
-        const auto n = static_cast<std::size_t>(data->point_count);
-        Velk::Memory::ScopedSMArray<float> samples(n);
-        const double* in = data->y_values;
-        float* out = samples.get();
-        for (std::size_t i = 0; i < n; ++i) {
-            const double v = in[i];
-            out[i] = v > FLT_MAX ? INFINITY : v < -FLT_MAX ? -INFINITY : static_cast<float>(v);
+        // Narrowed in pieces through one small buffer, written as they come.
+        const int count = data->point_count;
+        const int piece = count < kSamplesPerWrite ? count : kSamplesPerWrite;
+        std::unique_ptr<float[]> samples(new float[static_cast<std::size_t>(piece)]);
+        for (int done = 0; done < count;) {
+            const int n = count - done < piece ? count - done : piece;
+            const double* in = data->y_values + done;
+            float* out = samples.get();
+            // Beyond the float range the nearest infinity (written as
+            // selects, so that the loop vectorises).
+            for (int i = 0; i < n; ++i) {
+                const double v = in[i];
+                float f = static_cast<float>(v);
+                f = v > FLT_MAX ? INFINITY : f;
+                out[i] = v < -FLT_MAX ? -INFINITY : f;
+            }
+            if (int s = TML_DAC_write_samples(file, n, out); s != 0) return s;
+            done += n;
         }
-        return TML_DAC_write_samples(file, data->point_count, samples.get());
+        return 0;
     } catch (...) {
         return tml::StatusOfCurrentException({kSource, __LINE__});
     }
@@ -154,14 +168,14 @@ void TML_AFU_DAC_free_data(TML_AFU_DAC_data_s* data) {
 
 int TML_AFU_DAC_read_dac_file(const char* file_name, TML_AFU_DAC_data_s* data) {
     if (!file_name || !*file_name || !data) return TML_ERR_NullValue;
-    if (CFI_ask_file_exist(file_name) != 0) return TML_ERR_DacFileNotExist;
-    if (CFI_get_file_type(file_name) != CFI_TYPE_DAC) return TML_ERR_NotDacFile;
+    if (CFI_get_file_type(file_name) != CFI_TYPE_DAC)
+        return TML_FILE_missing_or(file_name, TML_ERR_DacFileNotExist, TML_ERR_NotDacFile);
 
     DacFile* file = TML_DAC_create_file();
     if (!file) return TML_ERR_FailToOpenDacFile;
     if (TML_DAC_open_file(file, file_name, "rb") != 0) {
         TML_DAC_close_file(file);
-        return TML_ERR_FailToOpenDacFile;
+        return TML_FILE_missing_or(file_name, TML_ERR_DacFileNotExist, TML_ERR_FailToOpenDacFile);
     }
     int status = read_into(file, file->FileSize(), data);
     int close_status = TML_DAC_close_file(file);

@@ -23,6 +23,7 @@
 #include "kestra/str.h"
 #include "tml_afu_mat_internal.h"
 #include "tml_file_end.h"
+#include "tml_file_missing.h"
 #include "tmlutil/tml_afu_mat.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/no/ind/tml_guarded.h"
@@ -42,10 +43,11 @@ constexpr std::uint32_t kMiMatrix = 14;
 constexpr std::uint32_t kMxDoubleClass = 6;
 constexpr std::uint32_t kComplexFlag = 0x800;
 
-// Points written per call, so that no buffer grows with the curve.
-constexpr int kPointsPerChunk = 4096;
-// Columns read per call.
-constexpr std::size_t kColumnsPerRead = 2048;
+// Points written per call (a megabyte or more: the file system pays per
+// write call), so that no buffer grows with the curve.
+constexpr int kPointsPerChunk = 1 << 16;
+// Columns read per call (one large read rather than many small ones).
+constexpr std::size_t kColumnsPerRead = 1 << 16;
 
 std::uint64_t file_size_of(int handle) {
     long long size = 0;
@@ -53,8 +55,15 @@ std::uint64_t file_size_of(int handle) {
     return static_cast<std::uint64_t>(size);
 }
 
+// A stream seeks with a system call even to where it stands (and drops what
+// it has read ahead); the reader only reads, so a seek to the current
+// position is left out.
 int seek(int handle, std::int64_t position) {
     int status = 0;
+    std::int64_t now = -1;
+    fm1310a(handle, &now, &status);
+    if (status == 0 && now == position) return 0;
+    status = 0;
     fm1311a(handle, position, &status);
     return status;
 }
@@ -471,20 +480,20 @@ void TML_AFU_MAT_free_data(TML_AFU_MAT_data_s* d) {
 
 int TML_AFU_MAT_read_mat_file(const char* file, TML_AFU_MAT_data_s* d) {
     if (!file || !*file || !d) return TML_ERR_NullValue;
-    if (CFI_ask_file_exist(file) != 0) return TML_ERR_MatFileNotExist;
-    if (CFI_get_file_type(file) != kMatFileType) return TML_ERR_NotMatFile;
+    if (CFI_get_file_type(file) != kMatFileType)
+        return TML_FILE_missing_or(file, TML_ERR_MatFileNotExist, TML_ERR_NotMatFile);
     int handle = 0;
-    if (CFI_open_file(file, CFI_ACCESS_READ, kMatFileType, 1, &handle) != 0) return TML_ERR_FailToOpenMatFile;
+    if (CFI_open_file(file, CFI_ACCESS_READ, kMatFileType, 1, &handle) != 0)
+        return TML_FILE_missing_or(file, TML_ERR_MatFileNotExist, TML_ERR_FailToOpenMatFile);
 
     int status = 0;
     try {
-        char first = 0;
-        fm1311a(handle, 0, &status);
-        if (status == 0) fm1103(handle, 1, &first, &status);
-        if (status == 0) {
-            const std::uint64_t size = file_size_of(handle);
+        // The size first: asking it later would drop the stream's buffer.
+        const std::uint64_t size = file_size_of(handle);
+        char first = 0;  // the file was opened at its start
+        fm1103(handle, 1, &first, &status);
+        if (status == 0)
             status = first != 0 ? TML_AFU_MAT_read_level5(handle, size, d) : TML_AFU_MAT_read_level4(handle, size, d);
-        }
     } catch (...) {
         status = tml::StatusOfCurrentException({kSource, __LINE__});
     }

@@ -22,6 +22,7 @@
 #include "kestra/error.h"
 #include "kestra/memory.h"
 #include "kestra/str.h"
+#include "tml_file_missing.h"
 #include "tml_rpc_internal.h"
 #include "tmlutil/no/ind/tml_checked_int.h"
 #include "tmlutil/tml_error_codes.h"
@@ -47,8 +48,9 @@ enum Keyword {
     kUnitsChan = 23, kUpperLimitChan = 24, kDataType = 25, kCoordinateChan = 27,
 };
 
-// Values of the data area read per call.
-constexpr std::int64_t kReadChunk = 1 << 15;
+// Values of the data area read per call (a megabyte: one large read rather
+// than many small ones).
+constexpr std::int64_t kReadChunk = 1 << 19;
 
 // A whole number as atoi reads it, held to the int range.
 int to_int(const char* text) {
@@ -204,8 +206,12 @@ bool TML_RPC_parse_header_entry(const unsigned char* entry) {
 int TML_RPC_read_header_entries(BinaryFile& file) {
     TML_RPC_read_state_s& st = TML_RPC_ask_read_state();
     st.header_swapped = st.data_swapped = false;
-    unsigned char first[2];
-    if (file.Read(first, 2) != 0) return TML_ERR_FailToReadHeaderFromRpcFile;
+    // The first entry: its first two bytes tell the byte order of the
+    // header's words (read as they are, the rest of the entry after them,
+    // without going back to the start).
+    unsigned char entry[TML_RPC_ENTRY_SIZE];
+    const unsigned char* first = entry;
+    if (file.Read(entry, 2) != 0) return TML_ERR_FailToReadHeaderFromRpcFile;
     const char a = upper(static_cast<char>(first[0])), b = upper(static_cast<char>(first[1]));
     if (a == 'O' && b == 'F') {
         st.header_swapped = true;
@@ -215,9 +221,7 @@ int TML_RPC_read_header_entries(BinaryFile& file) {
     } else {
         return TML_ERR_InvalidFormatForRpcFile;
     }
-    if (file.Seek(0) != 0) return TML_ERR_FailToReadHeaderFromRpcFile;
 
-    unsigned char entry[TML_RPC_ENTRY_SIZE];
     for (long long entries = 0;; ++entries) {
         // As many entries as the header declares, within its blocks; before
         // either is known, seven for each channel and three more.
@@ -231,7 +235,8 @@ int TML_RPC_read_header_entries(BinaryFile& file) {
             limit = 7LL * ((st.has_channels ? static_cast<long long>(st.channels) : 1) + 3);
         }
         if (entries >= limit) break;
-        if (file.Read(entry, sizeof entry) != 0) return TML_ERR_FailToReadHeaderFromRpcFile;
+        const std::size_t have = entries == 0 ? 2 : 0;
+        if (file.Read(entry + have, sizeof entry - have) != 0) return TML_ERR_FailToReadHeaderFromRpcFile;
         if (st.header_swapped) TML_RPC_swap_entry_bytes(entry);
         if (!TML_RPC_parse_header_entry(entry)) break;
     }
@@ -242,6 +247,10 @@ int TML_RPC_read_header_entries(BinaryFile& file) {
 int TML_RPC_read_header(BinaryFile& file) {
     TML_RPC_clear_read_state();
     TML_RPC_read_state_s& st = TML_RPC_ask_read_state();
+    // The size before anything is read: asking it later would drop the
+    // stream's buffer.
+    std::int64_t size = 0;
+    const int size_status = file.Size(&size);
     if (int status = TML_RPC_read_header_entries(file); status != 0) return status;
 
     // Only binary 16-bit integers are read.
@@ -258,8 +267,7 @@ int TML_RPC_read_header(BinaryFile& file) {
 
     // Every channel's values must lie in the file: the last one ends in the
     // last group of the last channel.
-    std::int64_t size = 0;
-    if (file.Size(&size) != 0) return TML_ERR_FailToReadDataFromRpcFile;
+    if (size_status != 0) return TML_ERR_FailToReadDataFromRpcFile;
     // Header counts can make the end larger than any file: an overflow means
     // the values cannot all be in the file.
     const std::int64_t group = st.points_per_group;
@@ -313,7 +321,11 @@ int TML_RPC_read_channels_data(BinaryFile& file, int point_count, float* const* 
     const bool swap = (st.data_swapped ? ByteOrder::Big : ByteOrder::Little) !=
                       (std::endian::native == std::endian::little ? ByteOrder::Little : ByteOrder::Big);
 
-    if (file.Seek(static_cast<std::int64_t>(st.num_header_blocks) * TML_RPC_BLOCK_SIZE) != 0)
+    // The data area often begins where the header entries ended: no seek
+    // then (a stream seeks with a system call even to where it stands).
+    const std::int64_t data_start = static_cast<std::int64_t>(st.num_header_blocks) * TML_RPC_BLOCK_SIZE;
+    std::int64_t now = -1;
+    if ((file.Tell(&now) != 0 || now != data_start) && file.Seek(data_start) != 0)
         return TML_ERR_FailToReadDataFromRpcFile;
     const std::int64_t capacity = std::min<std::int64_t>(total, kReadChunk);
     std::unique_ptr<std::int16_t[]> buffer(new std::int16_t[static_cast<std::size_t>(capacity)]);
@@ -366,10 +378,11 @@ void TML_AFU_RPC_free_data(TML_AFU_RPC_data_s* data) {
 
 int TML_AFU_RPC_read_rpc_file(const char* file_name, TML_AFU_RPC_data_s* data) {
     if (!file_name || !*file_name || !data) return TML_ERR_NullValue;
-    if (CFI_ask_file_exist(file_name) != 0) return TML_ERR_RpcFileNotExist;
-    if (CFI_get_file_type(file_name) != CFI_TYPE_RPC) return TML_ERR_NotRpcFile;
+    if (CFI_get_file_type(file_name) != CFI_TYPE_RPC)
+        return TML_FILE_missing_or(file_name, TML_ERR_RpcFileNotExist, TML_ERR_NotRpcFile);
     int handle = 0;
-    if (CFI_open_file(file_name, CFI_ACCESS_READ, CFI_TYPE_RPC, 1, &handle) != 0) return TML_ERR_FailToOpenRpcFile;
+    if (CFI_open_file(file_name, CFI_ACCESS_READ, CFI_TYPE_RPC, 1, &handle) != 0)
+        return TML_FILE_missing_or(file_name, TML_ERR_RpcFileNotExist, TML_ERR_FailToOpenRpcFile);
     TML_AFU_RPC_init_data(data);
 
     int status = 0;

@@ -36,8 +36,9 @@ namespace {
 
 constexpr const char* kSource = "src/tmlutil/fileinterface/ind/tml_afu_rpc";
 
-// Groups of every channel gathered per write.
-constexpr std::size_t kGroupsPerWrite = 16;
+// Groups of every channel gathered per write (a megabyte: the file system
+// pays per write call).
+constexpr std::size_t kGroupsPerWrite = 256;
 
 // The integers of one group: the values times the inverse of the scale.
 void quantise_group(const float* values, int count, float inverse_scale, std::int16_t* out) {

@@ -38,7 +38,7 @@ int TML_AFU_UNV58_ask_unique_id(int index, TML_AFU_UNV58_used_ids& used);
 // data form: x one value per point, y one per point for real and two per
 // point for complex data; otherwise, and for an empty list, no record or a
 // spacing other than 0 and 1, 3802809 and the value list stays empty.
-int TML_AFU_UNV58_set_record_values(const std::vector<double>& x, const std::vector<double>& y,
+int TML_AFU_UNV58_set_record_values(const std::vector<double>& x, std::vector<double> y,
                                     Velk::CaeFem::DS58Record* record);
 
 // The factors of an export from a record's units to the SI units of its
@@ -52,7 +52,7 @@ TML_AFU_UNV58_si_factors_s TML_AFU_UNV58_ask_si_factors(const TML_plova_header_s
 
 // The count abscissas and ordinates in SI: a value v becomes scale * v +
 // offset, an imaginary part scale * v. y holds count values, or count (real,
-// imaginary) pairs when `complex`.
+// imaginary) pairs when `complex`. With x_si null the abscissas are left out.
 void TML_AFU_UNV58_convert_values_to_si(const TML_AFU_UNV58_si_factors_s& factors, bool complex, int count,
                                         const float* x, const float* y, std::vector<double>* x_si,
                                         std::vector<double>* y_si);

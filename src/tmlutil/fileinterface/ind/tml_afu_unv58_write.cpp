@@ -21,6 +21,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "craka/xy_function_enums.h"
 #include "kestra/cfi.h"
@@ -112,23 +113,26 @@ TML_AFU_UNV58_si_factors_s TML_AFU_UNV58_ask_si_factors(const TML_plova_header_s
 void TML_AFU_UNV58_convert_values_to_si(const TML_AFU_UNV58_si_factors_s& factors, bool complex, int count,
                                         const float* x, const float* y, std::vector<double>* x_si,
                                         std::vector<double>* y_si) {
-    x_si->clear();
+    if (x_si) x_si->clear();
     y_si->clear();
     if (count < 1 || !x || !y) return;
     const std::size_t n = static_cast<std::size_t>(count);
     const double sx = factors.x.scale, ox = factors.x.offset;
     const double sy = factors.y.scale, oy = factors.y.offset;
-    x_si->resize(n);
-    for (std::size_t i = 0; i < n; ++i) (*x_si)[i] = sx * x[i] + ox;
+    // Filled as they are made (no pass of zeros over the new lists first).
+    if (x_si) {
+        x_si->reserve(n);
+        for (std::size_t i = 0; i < n; ++i) x_si->push_back(sx * x[i] + ox);
+    }
     if (complex) {
-        y_si->resize(2 * n);
+        y_si->reserve(2 * n);
         for (std::size_t i = 0; i < n; ++i) {
-            (*y_si)[2 * i] = sy * y[2 * i] + oy;
-            (*y_si)[2 * i + 1] = sy * y[2 * i + 1];
+            y_si->push_back(sy * y[2 * i] + oy);
+            y_si->push_back(sy * y[2 * i + 1]);
         }
     } else {
-        y_si->resize(n);
-        for (std::size_t i = 0; i < n; ++i) (*y_si)[i] = sy * y[i] + oy;
+        y_si->reserve(n);
+        for (std::size_t i = 0; i < n; ++i) y_si->push_back(sy * y[i] + oy);
     }
 }
 
@@ -141,24 +145,28 @@ void TML_AFU_UNV58_convert_mag_phase_pairs(int count, float* pairs) {
     }
 }
 
-int TML_AFU_UNV58_set_record_values(const std::vector<double>& x, const std::vector<double>& y, DS58Record* record) {
+namespace {
+
+// TML_AFU_UNV58_set_record_values for n points whose abscissas `x` (n values)
+// an evenly spaced record does not use: it may then pass none.
+int set_values(std::size_t n, const std::vector<double>* x, std::vector<double> y, DS58Record* record) {
     if (!record) return TML_ERR_FailToWriteRecordDataToUnvFile;
     std::vector<double>().swap(record->values);
-    if (x.empty() || y.empty()) return TML_ERR_FailToWriteRecordDataToUnvFile;
+    if (n == 0 || y.empty()) return TML_ERR_FailToWriteRecordDataToUnvFile;
     const auto& form = record->dataForm;
     if (form.abscissaSpacing != 0 && form.abscissaSpacing != 1) return TML_ERR_FailToWriteRecordDataToUnvFile;
     const bool real = DS58Record::IsRealType(form.ordinateDataType);
-    const std::size_t n = x.size();
     if (form.numberOfPoints < 0 || static_cast<std::size_t>(form.numberOfPoints) != n ||
         y.size() != (real ? n : 2 * n))
         return TML_ERR_FailToWriteRecordDataToUnvFile;
     if (form.abscissaSpacing == 1) {
-        record->values = y;
+        record->values = std::move(y);
         return 0;
     }
+    if (!x || x->size() != n) return TML_ERR_FailToWriteRecordDataToUnvFile;
     record->values.reserve(real ? 2 * n : 3 * n);
     for (std::size_t i = 0; i < n; ++i) {
-        record->values.push_back(x[i]);
+        record->values.push_back((*x)[i]);
         if (real) {
             record->values.push_back(y[i]);
         } else {
@@ -167,6 +175,12 @@ int TML_AFU_UNV58_set_record_values(const std::vector<double>& x, const std::vec
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int TML_AFU_UNV58_set_record_values(const std::vector<double>& x, std::vector<double> y, DS58Record* record) {
+    return set_values(x.size(), &x, std::move(y), record);
 }
 
 int TML_AFU_UNV58_write_record(const char* afu_file, int index, int id, IUnvModel* model) {
@@ -242,11 +256,12 @@ int TML_AFU_UNV58_write_record(const char* afu_file, int index, int id, IUnvMode
     set_characteristics(h.denominator_group, nullptr, nullptr, &record->ordinateDenominator);
     set_characteristics(h.z_group, nullptr, nullptr, &record->zAxis);
 
+    // An evenly spaced record keeps no abscissas.
     std::vector<double> x_si, y_si;
-    TML_AFU_UNV58_convert_values_to_si(f, complex, count, x.get(), y.get(), &x_si, &y_si);
+    TML_AFU_UNV58_convert_values_to_si(f, complex, count, x.get(), y.get(), even ? nullptr : &x_si, &y_si);
     x.reset();
     y.reset();
-    const int status = TML_AFU_UNV58_set_record_values(x_si, y_si, record);
+    const int status = set_values(static_cast<std::size_t>(count), even ? nullptr : &x_si, std::move(y_si), record);
     if (status == 0) record->Write();
     return status;
 }

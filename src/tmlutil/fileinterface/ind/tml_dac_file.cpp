@@ -18,6 +18,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "kestra/cpp_memory.h"
@@ -137,22 +138,80 @@ int TML_DAC_unpack_text_words(const unsigned char* words, int word_count, char* 
 
 void DacStatistics::Reset() { *this = DacStatistics(); }
 
-void DacStatistics::Add(const float* samples, int n) {
-    if (!samples) return;
+namespace {
+
+// Samples read as their bits.
+typedef std::int32_t __attribute__((may_alias)) sample_bits;
+
+// An integer that orders as a float's value does (-0 just below +0) from its
+// bits; the mapping is its own inverse.
+inline std::int32_t order_key(std::int32_t bits) { return bits ^ ((bits >> 31) & 0x7FFFFFFF); }
+
+inline float key_value(std::int32_t key) {
+    const std::int32_t b = order_key(key);
+    float v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+// The highest and lowest keys of n samples; INT32_MIN and INT32_MAX when all
+// are NaNs. The loop has no branches so that it vectorises: a NaN's key is
+// the lowest (highest) integer, which no number has.
+__attribute__((target_clones("avx2", "default"))) void extreme_keys(const float* samples, int n,
+                                                                   std::int32_t* highest, std::int32_t* lowest) {
+    const auto* bits = reinterpret_cast<const sample_bits*>(samples);
+    std::int32_t high = INT32_MIN, low = INT32_MAX;
     for (int i = 0; i < n; ++i) {
-        const float v = samples[i];
-        ++count;
-        sum += v;
-        sum_of_squares += static_cast<double>(v) * v;
-        if (v > maximum) {
-            maximum = v;
-            maximum_position = count;
-        }
-        if (v < minimum) {
-            minimum = v;
-            minimum_position = count;
-        }
+        const std::int32_t b = bits[i];
+        const std::int32_t key = order_key(b);
+        const std::int32_t nan = (0x7F800000 - (b & 0x7FFFFFFF)) >> 31;  // all ones for a NaN
+        const std::int32_t h = (key & ~nan) | (INT32_MIN & nan), l = (key & ~nan) | (INT32_MAX & nan);
+        high = h > high ? h : high;
+        low = l < low ? l : low;
     }
+    *highest = high;
+    *lowest = low;
+}
+
+// The position of the first sample equal to `value` (one is).
+int first_equal(const float* samples, int n, float value) {
+    int i = 0;
+    while (i < n && !(samples[i] == value)) ++i;
+    return i;
+}
+
+}  // namespace
+
+void DacStatistics::Add(const float* samples, int n) {
+    if (!samples || n <= 0) return;
+    // The sums go sample after sample: the rounding of every step is part
+    // of the result.
+    double s = sum, q = sum_of_squares;
+    for (int i = 0; i < n; ++i) {
+        const double v = samples[i];
+        s += v;
+        q += v * v;
+    }
+    sum = s;
+    sum_of_squares = q;
+    // Sample by sample, a sample above the largest so far takes its place:
+    // the largest is the first sample equal to the largest value, NaNs never
+    // count. The largest value comes from an integer maximum, its first
+    // sample from one more search (and likewise the smallest).
+    std::int32_t high = INT32_MIN, low = INT32_MAX;
+    extreme_keys(samples, n, &high, &low);
+    const float largest = key_value(high), smallest = key_value(low);
+    if (high != INT32_MIN && largest > maximum) {
+        const int i = first_equal(samples, n, largest);
+        maximum = samples[i];
+        maximum_position = count + static_cast<unsigned int>(i) + 1;
+    }
+    if (low != INT32_MAX && smallest < minimum) {
+        const int i = first_equal(samples, n, smallest);
+        minimum = samples[i];
+        minimum_position = count + static_cast<unsigned int>(i) + 1;
+    }
+    count += static_cast<unsigned int>(n);
 }
 
 void DacStatistics::Compute(unsigned int* n_out, double* max_out, double* min_out, double* mean_out,

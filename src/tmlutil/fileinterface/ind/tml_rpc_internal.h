@@ -131,8 +131,9 @@ TML_RPC_read_state_s& TML_RPC_ask_read_state();
 // Frees the channel table and clears the state.
 void TML_RPC_clear_read_state();
 
-// Reads the header entries and checks the header against the file size;
-// then builds the channel table. 0, 3802754, 3802755, 3802756 or 3802757.
+// Reads the header entries (the stream standing at the file's start) and
+// checks the header against the file size; then builds the channel table.
+// 0, 3802754, 3802755, 3802756 or 3802757.
 int TML_RPC_read_header(Velk::System::BinaryFile& file);
 int TML_RPC_read_header_entries(Velk::System::BinaryFile& file);
 // Parses one entry into the state; false when it is not a keyword entry.

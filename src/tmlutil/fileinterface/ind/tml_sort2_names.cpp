@@ -15,7 +15,6 @@ struct NameList {
     const char* names[9];
 };
 
-const NameList kScalar = {1, {"Scalar"}};
 const NameList kVector = {4, {"X", "Y", "Z", "Magnitude"}};
 const NameList kTensor = {6, {"XX", "YY", "ZZ", "XY", "YZ", "ZX"}};
 const NameList kTensorMaterial = {6, {"11", "22", "33", "12", "23", "31"}};

@@ -129,8 +129,8 @@ __attribute__((always_inline)) inline void run(const double* x, int n, int tail_
         for (int j = 0; j < Blocks; ++j) {
             const Vec y = a1[j] * y1[j] + a2[j] * y2[j] + b0[j] * xi + b1[j] * x1;
             const auto on = step <= l.tail[j];
-            hi[j] = on & (y > hi[j]) ? y : hi[j];
-            lo[j] = on & (y < lo[j]) ? y : lo[j];
+            hi[j] = (on & (y > hi[j])) ? y : hi[j];
+            lo[j] = (on & (y < lo[j])) ? y : lo[j];
             y2[j] = y1[j];
             y1[j] = y;
         }
