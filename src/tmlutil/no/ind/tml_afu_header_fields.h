@@ -130,6 +130,8 @@ inline constexpr NumericField kNumericFields[] = {
     TML_HEADER_NUMBER(Abscissa, TML_AFU_record_abs_s, real_scale, abscissa_scale),
 };
 
+#undef TML_HEADER_NUMBER
+
 // The parts of one record-like object, each null when the object has no
 // such part (or the direction at hand leaves it alone). Byte is unsigned
 // char for a target and const unsigned char for a source.

@@ -67,7 +67,6 @@ int squared_variant(int measure) {
     return angular ? tml::store_codes::kVariantRotationalSquared : tml::store_codes::kVariantTranslationalSquared;
 }
 
-
 // Header to record, as far as the record has fields: the numbers of the
 // field table for the parts given, then the words and texts that are
 // converted on the way.
