@@ -1,6 +1,8 @@
 // What the benchmark programs share: a scratch folder, paired timing of a
 // path beside its baseline, the durable write that the baselines of the
-// writers take, and a serving loop for comparisons driven from Python.
+// writers take, the store's write of a math result that the baselines of the
+// math operations take, and a serving loop for comparisons driven from
+// Python.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,7 +15,10 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "plova/plova.h"
 
 namespace bench_support {
 
@@ -102,6 +107,20 @@ inline bool WriteDurable(const std::string& target, const char* bytes, std::size
     return ok && std::rename(name.c_str(), target.c_str()) == 0;
 }
 
+// The store's write of a math result into another file, as the math
+// operations make it: the file created when it is missing, its highest index
+// asked, the record added (name not checked). 0 or the store's status.
+inline int StoreAddResult(const std::string& file, TML_plova_header_s* h, const float* x, const float* y, int count,
+                          int even, int format) {
+    if (!std::filesystem::exists(file))
+        if (int status = TML_AFU_CreateEmptyAfu(file.c_str())) return status;
+    int highest = 0;
+    if (int status = TML_AFU_GetHighestIndexOfAllRecords(file.c_str(), -1, &highest)) return status;
+    h->record_index = highest + 1;
+    h->legacy.integer_words[0] = highest + 1;
+    return TML_AFU_AddRecord(file.c_str(), -1, 1, h, x, y, count, even, format, false);
+}
+
 // For a comparison whose baseline runs in Python: reads lines from stdin
 // and, for each, runs `path` once and prints its time in seconds (or
 // "failed"), until stdin ends. The driver times its baseline between the
@@ -117,6 +136,21 @@ inline int Serve(const std::function<bool()>& path) {
             std::printf("failed\n");
         std::fflush(stdout);
     }
+    return 0;
+}
+
+// The main of a program with served paths: Serve for the path named by
+// TML_BENCH_SERVE among `paths`; when it names none of them (or is not set),
+// the program's benchmarks as BENCHMARK_MAIN runs them.
+inline int ServeNamedOrRun(int argc, char** argv,
+                           const std::vector<std::pair<std::string, std::function<bool()>>>& paths) {
+    const char* what = std::getenv("TML_BENCH_SERVE");
+    for (const auto& [name, path] : paths)
+        if (what && name == what) return Serve(path);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }
 

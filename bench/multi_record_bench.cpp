@@ -6,6 +6,7 @@
 // arithmetic and interpolation on arrays in memory and prints the ratios.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -195,6 +196,102 @@ void store_read_write(benchmark::State& state, std::vector<int> reads, std::vect
     }
 }
 
+// The store's reads of record `index` (header and values).
+void store_read(const std::string& file, int index, TML_plova_header_s* h, float** x, float** y, int* count,
+                int* format) {
+    TML_AFU_InitializePlovaHeader(h);
+    if (TML_AFU_ReadHeader(file.c_str(), index, -1, h) != 0 ||
+        TML_AFU_ReadData(file.c_str(), index, -1, x, y, count, format) != 0)
+        std::abort();
+}
+
+// The paired comparisons of bench/multi_record_compare.py, served
+// (TML_BENCH_SERVE): an operation end to end ("divide", "sync0" and "sync1"
+// for the check flag false and true) and the store's own reads and writes of
+// it (the same names with "-store"); the script adds numpy's compute.
+//
+// Divide: the store's calls of the operation: the checks' header reads
+// (second, first, then both again for the abscissas, which are even here),
+// the first record's header and values, the second's header, then its
+// header and values; the quotient (an even complex record, its values as
+// pairs, with the first record's abscissas as the operation hands them to the
+// store) written to a new file as the operation writes it.
+bool divide_once() {
+    const std::string& source = source_file();
+    const std::string out = scratch("pair_ours.afu");
+    std::filesystem::remove(out);
+    return TML_MATH_MULTI_operate_records(4, source.c_str(), 1, source.c_str(), 2, 2, out.c_str(), false) == 0;
+}
+
+bool divide_store_once() {
+    const std::string& source = source_file();
+    const std::string copy = scratch("pair_store.afu");
+    std::filesystem::remove(copy);
+    TML_plova_header_s h1, h2;
+    for (int index : {2, 1, 1, 2}) {
+        TML_AFU_InitializePlovaHeader(&h1);
+        if (TML_AFU_ReadHeader(source.c_str(), index, -1, &h1) != 0) return false;
+    }
+    float *x1 = nullptr, *y1 = nullptr, *x2 = nullptr, *y2 = nullptr;
+    int n1 = 0, n2 = 0, f1 = 0, f2 = 0;
+    store_read(source, 1, &h1, &x1, &y1, &n1, &f1);
+    TML_AFU_InitializePlovaHeader(&h2);
+    bool ok = TML_AFU_ReadHeader(source.c_str(), 2, -1, &h2) == 0;
+    store_read(source, 2, &h2, &x2, &y2, &n2, &f2);
+    ok = ok && bench_support::StoreAddResult(copy, &h1, x1, y1, n1, 1, f1) == 0;
+    for (float* p : {x1, y1, x2, y2}) SM_free(p);
+    return ok;
+}
+
+// Synchronisation of the 8 records onto the grid of increment 1 from the
+// first record's start to the last end: every record read (twice with the
+// check flag: the pre-check reads them too), each result (an even real
+// record of the grid's size, with the grid's abscissas as the operation
+// hands them to the store) written to a new file as the operation writes it.
+struct SyncPaths {
+    std::vector<std::string> files = std::vector<std::string>(kSyncRecords, source_file());
+    std::vector<char*> names;
+    std::vector<int> indexes;
+    float start = 0, end = 0;
+    int grid = 0;
+    SyncPaths() {
+        for (auto& f : files) names.push_back(f.data());
+        for (int r = 0; r < kSyncRecords; ++r) indexes.push_back(3 + r);
+        start = sync_abscissas(0).front();
+        for (int r = 0; r < kSyncRecords; ++r) end = std::max(end, sync_abscissas(r).back());
+        grid = static_cast<int>(end - start) + 1;
+    }
+    bool Ours(bool check) {
+        const std::string out = scratch("pair_ours.afu");
+        std::filesystem::remove(out);
+        return TML_MATH_SYNCHRONIZE_records(1.0, 0, false, kSyncRecords, names.data(), indexes.data(), 2, out.c_str(),
+                                            check) == 0;
+    }
+    bool Store(bool check) {
+        const std::string copy = scratch("pair_store.afu");
+        std::filesystem::remove(copy);
+        std::vector<float> abscissas(static_cast<std::size_t>(grid)), values(static_cast<std::size_t>(grid));
+        bool ok = true;
+        for (int pass = check ? 0 : 1; pass < 2; ++pass)
+            for (int index : indexes) {
+                TML_plova_header_s h;
+                float *x = nullptr, *y = nullptr;
+                int count = 0, format = 0;
+                store_read(files[0], index, &h, &x, &y, &count, &format);
+                if (pass == 1) {
+                    h.spacing = 1;
+                    h.point_count = grid;
+                    h.abscissa_start = start;
+                    h.abscissa_increment = 1.0f;
+                    ok = ok && bench_support::StoreAddResult(copy, &h, abscissas.data(), values.data(), grid, 1, 0) == 0;
+                }
+                SM_free(x);
+                SM_free(y);
+            }
+        return ok;
+    }
+};
+
 void BM_StoreDivide(benchmark::State& state) { store_read_write(state, {1, 2}, {1}); }
 void BM_StoreSync(benchmark::State& state) {
     std::vector<int> r;
@@ -211,4 +308,19 @@ BENCHMARK(BM_SyncKernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyncRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreSync)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    SyncPaths* sync = nullptr;
+    auto paths = [&](bool check, bool store) {
+        return [&sync, check, store] {
+            if (!sync) sync = new SyncPaths;
+            return store ? sync->Store(check) : sync->Ours(check);
+        };
+    };
+    return bench_support::ServeNamedOrRun(argc, argv,
+                                          {{"divide", divide_once},
+                                           {"divide-store", divide_store_once},
+                                           {"sync0", paths(false, false)},
+                                           {"sync0-store", paths(false, true)},
+                                           {"sync1", paths(true, false)},
+                                           {"sync1-store", paths(true, true)}});
+}

@@ -38,18 +38,24 @@ def timed(fn):
     return time.perf_counter() - t
 
 
+def seconds(side):
+    """One run of a side: a served program (or any object with run()) gives
+    its own time; a function is timed here."""
+    return side.run() if hasattr(side, "run") else timed(side)
+
+
 def pairs(ours, baseline, count):
     """(ours, baseline) seconds of `count` pairs after one untimed pair."""
-    ours.run()
-    baseline()
+    seconds(ours)
+    seconds(baseline)
     out = []
     for k in range(count):
         if k % 2 == 0:
-            a = ours.run()
-            b = timed(baseline)
+            a = seconds(ours)
+            b = seconds(baseline)
         else:
-            b = timed(baseline)
-            a = ours.run()
+            b = seconds(baseline)
+            a = seconds(ours)
         out.append((a, b))
     return out
 

@@ -180,6 +180,42 @@ void store_read_write(benchmark::State& state, int index) {
 void BM_StoreReadWriteInterp(benchmark::State& state) { store_read_write(state, 1); }
 void BM_StoreReadWriteIntegrate(benchmark::State& state) { store_read_write(state, 2); }
 
+// The paired comparison of bench/record_math_compare.py, served
+// (TML_BENCH_SERVE): "interp" the interpolation record operation end to end,
+// "interp-store" the store's own reads and writes of it: the source record's
+// header and values read (in one read, as the operation reads them), the
+// result (an even record of the grid's size, with its abscissas as the
+// operation hands them to the store) written to a new file as the operation
+// writes it. The script adds numpy.interp to the second.
+bool interp_once() {
+    const std::string& source = source_file();
+    static const GridRequest g = interp_grid(uneven_abscissas(kInterpPoints));
+    const std::string out = scratch("pair_ours.afu");
+    std::filesystem::remove(out);
+    return TML_MATH_SINGLE_linear_interp_record(0, g.d, g.s, g.e, source.c_str(), 1, 2, out.c_str(), false) == 0;
+}
+
+bool interp_store_once() {
+    const std::string& source = source_file();
+    static const GridRequest g = interp_grid(uneven_abscissas(kInterpPoints));
+    const std::string copy = scratch("pair_store.afu");
+    std::filesystem::remove(copy);
+    TML_plova_header_s h;
+    TML_AFU_InitializePlovaHeader(&h);
+    float *x = nullptr, *y = nullptr, *second = nullptr;
+    int count = 0, format = 0;
+    bool ok = TML_AFU_ReadDataParts(source.c_str(), 1, -1, &h, &x, &y, &second, &count, &format) == 0;
+    h.spacing = 1;
+    h.point_count = kInterpPoints;
+    h.abscissa_start = g.s;
+    h.abscissa_increment = g.d;
+    ok = ok && bench_support::StoreAddResult(copy, &h, x, y, kInterpPoints, 1, 0) == 0;
+    SM_free(x);
+    SM_free(y);
+    SM_free(second);
+    return ok;
+}
+
 }  // namespace
 
 BENCHMARK(BM_LinearInterpKernel)->Unit(benchmark::kMillisecond);
@@ -189,4 +225,6 @@ BENCHMARK(BM_IntegrateKernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegrateRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreReadWriteIntegrate)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_support::ServeNamedOrRun(argc, argv, {{"interp", interp_once}, {"interp-store", interp_store_once}});
+}

@@ -3,7 +3,9 @@ benchmarks fill their records with, the best-of timing of the reference
 side and the times of our Google Benchmark programs.
 
 Imported by math_fft_compare.py, record_math_compare.py,
-multi_record_compare.py and fft_compare.py, which run with /usr/bin/python3.
+multi_record_compare.py and fft_compare.py, which run with /usr/bin/python3;
+the paired end-to-end comparisons of the math operations take their pairs
+from paired_serve.py.
 """
 import json
 import os
@@ -73,3 +75,40 @@ def best_of_rounds(rounds, reference, binary, min_time):
         for name, t in ours_ms(binary, min_time).items():
             ours[name] = min(ours.get(name, float("inf")), t)
     return ref, ours
+
+
+
+def pair_count():
+    """The number of pairs: argument 2, else 21."""
+    return int(sys.argv[2]) if len(sys.argv) > 2 else 21
+
+
+class StorePlusCompute:
+    """A baseline side of paired_serve.pairs: one served run of the store's
+    own reads and writes of an operation, then numpy's compute timed here."""
+
+    def __init__(self, store, compute):
+        self.store, self.compute = store, compute
+
+    def run(self):
+        seconds = self.store.run()
+        t = time.perf_counter()
+        self.compute()
+        return seconds + time.perf_counter() - t
+
+
+def paired(binary, what, compute, pairs, label, goal):
+    """Interleaved pairs of our operation end to end (the program serving
+    `what`) and its baseline (the program serving `what`-store, plus
+    `compute`, warmed once before the first pair); prints and returns the
+    median of the pairs' ratios."""
+    import paired_serve
+    compute()
+    ours = paired_serve.Served(binary, what, {})
+    store = paired_serve.Served(binary, what + "-store", {})
+    try:
+        rows = paired_serve.pairs(ours, StorePlusCompute(store, compute), pairs)
+    finally:
+        ours.close()
+        store.close()
+    return paired_serve.report(f"{label}, ours end to end", f"{label}, the store's part + numpy", rows, goal)

@@ -15,6 +15,10 @@ rules of the correction passes. Its random numbers come from numpy (the
 timing does not depend on them). It runs fewer trials than the library
 (a trial costs the same whatever its number); seconds per trial are
 compared.
+
+Then the damped-sine pass rows of the program (BM_DampedSinePass): one
+correction pass against one sequential read of its waveform table plus the
+response spectra, timed in interleaved pairs inside the program.
 """
 import json
 import math
@@ -22,8 +26,12 @@ import subprocess
 import sys
 import time
 
-import numpy as np
-from scipy.signal import lfilter
+try:
+    import numpy as np
+    from scipy.signal import lfilter
+except ImportError:
+    print("numpy or scipy not found: comparison skipped")
+    sys.exit(0)
 
 N = 1 << 14
 F = np.array([10.0, 100.0, 2000.0])
@@ -149,7 +157,8 @@ def numpy_seconds_per_trial(method, trials):
 def main():
     binary = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/srs_synthesis_bench"
     out = subprocess.run([binary, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    ours = {b["name"].split("/")[0]: b["s_per_trial"] for b in json.loads(out)["benchmarks"]}
+    runs = json.loads(out)["benchmarks"]
+    ours = {b["name"].split("/")[0]: b["s_per_trial"] for b in runs if "s_per_trial" in b}
     rows = [("wavelets (rsp2tim2, 1000 trials)", ours["BM_Wavelets"], numpy_seconds_per_trial("wavelets", 10)),
             ("damped sines (rsp2tim1, 20 trials)", ours["BM_DampedSines"],
              numpy_seconds_per_trial("damped sines", 5))]
@@ -157,6 +166,14 @@ def main():
     for name, mine, theirs in rows:
         print(f"{name:36s} ours {mine * 1e3:8.2f} ms/trial   numpy {theirs * 1e3:8.2f} ms/trial   "
               f"ratio {mine / theirs:.3f}")
+    print("damped sines, one correction pass against one sequential read of the waveform table plus the "
+          "response spectra (median of 15 interleaved pairs; goal per pass <= 1.2):")
+    for b in runs:
+        if b["name"].startswith("BM_DampedSinePass"):
+            print(f"  N = 2^{b['name'].split('/')[1]:2s} m = {b['m']:.0f}, table {b['table_MB']:6.1f} MB: "
+                  f"pass {b['ms']:7.3f} ms, read + spectra {b['base_ms']:7.3f} ms, "
+                  f"ratio {b['ratio']:.3f}; {b['passes_per_trial']:.1f} passes per trial, "
+                  f"{b['call_ms_per_pass']:.3f} ms per pass of the whole call")
 
 
 if __name__ == "__main__":

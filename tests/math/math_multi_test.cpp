@@ -4,10 +4,14 @@
 // and quotients, names, notifications and refusals.
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 
 #include "data/math_multi_refs.h"
 #include "math_test_util.h"
+#include "tmlutil/tml_afu_record.h"
 #include "tmlutil/tml_math_multi.h"
+#include "tmlutil/tml_units.h"
 
 using namespace mathtest;
 
@@ -485,4 +489,82 @@ TEST_F(MathRecords, MultiAndOverallRefusals) {
             << c.what;
     EXPECT_EQ(Indexes(f).size(), before + 2);
     EXPECT_FALSE(fs::exists(missing));
+}
+
+// Every operation in every mix of data formats, bit for bit against the
+// steps written plainly: value forms, the conversion of the second record
+// into the first's units (every real part scale v + offset, every imaginary
+// part scale v, also for the factor (1, 0), which makes a real part -0 into
+// +0), the point formula and the packing; blocks of points must not show.
+TEST_F(MathRecords, MultiEqualsThePlainStepsBitForBit) {
+    TempDir dir;
+    const std::string f = dir / "plain.afu";
+    const std::size_t n = 2500;  // two whole blocks and a part
+    auto values = [&](std::uint32_t seed) {
+        std::vector<float> v(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t h = (static_cast<std::uint32_t>(i) + seed) * 2654435761u;
+            v[i] = h % 11 == 0 ? -0.0f : h % 13 == 0 ? 0.0f : static_cast<float>(h >> 8) / 8388608.0f - 1.0f;
+        }
+        return v;
+    };
+    auto make = [&](int format, std::uint32_t seed, int unit) {
+        Source s = format == 0 ? Real(values(seed)) : Complex(values(seed), values(seed + 1));
+        s.data_format = format;
+        if (format == 2)  // magnitudes and phases in degrees
+            for (float& p : s.b) p *= 180.0f;
+        s.ordinate_unit = unit;
+        return s;
+    };
+    auto part = [](const Source& s, std::size_t i, bool imaginary) {
+        if (s.data_format == 0) return imaginary ? 0.0f : s.a[i];
+        if (s.data_format == 1) return imaginary ? s.b[i] : s.a[i];
+        return TML_MATH_ask_complex_value_part(2, imaginary ? 1 : 0, s.a[i], s.b[i]);
+    };
+    const int formats[][2] = {{1, 1}, {0, 1}, {1, 0}, {2, 1}, {1, 2}, {0, 0}, {0, 2}};
+    for (const auto& pair : formats)
+        for (int second_unit : {24, 25}) {  // m/s^2, and mm/s^2 into m/s^2
+            const Source a = make(pair[0], 10, 24), b = make(pair[1], 20, second_unit);
+            const int ia = Write(f, a), ib = Write(f, b);
+            const TML_UNIT_factor_s factor =
+                TML_UNIT_divide_factor(TML_UNIT_ask_factor_by_id(second_unit, 24), TML_UNIT_ask_factor_by_id(0, 0));
+            const int format = pair[0] != 0 ? pair[0] : pair[1];
+            for (int op = 0; op <= 4; ++op) {
+                if (op == 3 && pair[1] == 0) continue;  // the conjugate of a real record is refused
+                SCOPED_TRACE(testing::Message() << "formats " << pair[0] << "," << pair[1] << " unit " << second_unit
+                                                << " operation " << op);
+                const std::string out = dir / "out.afu";
+                fs::remove(out);
+                ASSERT_EQ(TML_MATH_MULTI_operate_records(op, f.c_str(), ia, f.c_str(), ib, 2, out.c_str(), false), 0);
+                const Stored got = Read(out, 1);
+                ASSERT_EQ(got.format, format);
+                ASSERT_EQ(got.y.size(), n * (format == 0 ? 1 : 2));
+                for (std::size_t i = 0; i < n; ++i) {
+                    const float p = part(a, i, false), q = part(a, i, true);
+                    const float r = factor.scale * part(b, i, false) + factor.offset, s = factor.scale * part(b, i, true);
+                    float re = 0, im = 0;
+                    switch (op) {
+                        case 0: re = p + r, im = q + s; break;
+                        case 1: re = p - r, im = q - s; break;
+                        case 2: re = p * r - q * s, im = p * s + q * r; break;
+                        case 3: re = p * r + q * s, im = q * r - p * s; break;
+                        default: {
+                            const double m = double(r) * r + double(s) * s;
+                            re = m == 0.0 ? 0.0f : static_cast<float>((double(p) * r + double(q) * s) / m);
+                            im = m == 0.0 ? 0.0f : static_cast<float>((double(q) * r - double(p) * s) / m);
+                        }
+                    }
+                    float want[2] = {re, im};
+                    if (format == 2) {
+                        want[0] = TML_MATH_ask_complex_value_part(1, 2, re, im);
+                        want[1] = TML_MATH_ask_complex_value_part(1, 3, re, im);
+                    }
+                    const std::size_t stride = format == 0 ? 1 : 2;
+                    for (std::size_t j = 0; j < stride; ++j)
+                        ASSERT_EQ(std::memcmp(&got.y[stride * i + j], &want[j], sizeof(float)), 0)
+                            << "point " << i << " part " << j << ": " << got.y[stride * i + j] << ", expected "
+                            << want[j];
+                }
+            }
+        }
 }

@@ -199,6 +199,43 @@ TEST(SrsSynthesisFilter, LanesGiveTheBitsOfTheScalarRoad) {
     }
 }
 
+// The damped-sine signal from its blocked waveform table equals the sum
+// written plainly, x_i = sum over k (ascending) of A_k e^(-u zeta_k)
+// sin(u + phi_k), bit for bit, over sizes that fill no block exactly and
+// delays that silence a waveform's start.
+TEST(SrsSynthesis, DampedSineSignalEqualsThePlainSum) {
+    kestra::testing::SetRandomState(31);
+    const double dt = 1.0 / 12000.0;
+    for (int n : {4, 511, 1500, 2 * DampedSineWaveforms::kBlock}) {
+        const int m = 7;
+        DampedSineComponents c{};
+        for (int k = 0; k < m; ++k) {
+            c.omega[k] = 6.283185307179586 * 100.0 * (k + 1);
+            c.amplitude[k] = RAND_drand48() * 3.0 - 1.0;
+            c.phase[k] = RAND_drand48() * 6.283185307179586;
+            c.delay[k] = RAND_drand48() * 0.3 * n * dt;
+            c.decay[k] = RAND_drand48() * 0.035 + 0.003;
+        }
+        DampedSineWaveforms waveforms(m, n);
+        ASSERT_TRUE(waveforms.Table());
+        waveforms.Fill(c, dt);
+        std::vector<double> x(n), plain(n, 0.0);
+        waveforms.Signal(c, dt, x.data());
+        for (int k = 0; k < m; ++k)
+            for (int i = 0; i < n; ++i) {
+                const double t = double(i) * dt;
+                double w = 0.0;
+                if (t > c.delay[k]) {
+                    const double u = (t - c.delay[k]) * c.omega[k];
+                    w = std::exp(-u * c.decay[k]) * std::sin(u + c.phase[k]);
+                }
+                plain[i] += c.amplitude[k] * w;
+            }
+        EXPECT_EQ(std::memcmp(x.data(), plain.data(), n * sizeof(double)), 0) << n;
+        EXPECT_EQ(x[0], 0.0);  // every delay is positive: nothing at t = 0
+    }
+}
+
 // A fixed generator state gives one exact history; another state another.
 TEST(SrsSynthesis, GeneratorStateFixesTheHistory) {
     std::vector<float> f = {100.0f, 1000.0f}, s = {10.0f, 50.0f};

@@ -18,9 +18,10 @@
 namespace {
 
 using Velk::Math::GetULPTolerance;
+using Velk::Math::InlineULPTolerance;
 
-float tol(float v) { return GetULPTolerance(v); }
-double tol(double v) { return GetULPTolerance(v); }
+float tol(float v) { return InlineULPTolerance(v); }
+double tol(double v) { return InlineULPTolerance(v); }
 
 // The most points a grid may have: no record holds more.
 constexpr std::int64_t kMaxGridPoints = TML_PLOVA_MAX_POINTS;
@@ -98,22 +99,26 @@ void lagrange_at(int order, const float* nx, const float* ny, const float* ni, f
 }
 
 // The output arrays of a grid kernel and the number of points produced.
+// With `imaginary` false the imaginary parts are not kept (I stays zero).
 struct GridOutput {
     const Grid& grid;
     Velk::Memory::ScopedSMArray<float> X, Y, I;
     int k = 0;
-    explicit GridOutput(const Grid& g)
+    bool imaginary = true;
+    explicit GridOutput(const Grid& g, bool keep_imaginary = true)
         : grid(g),
           X(static_cast<std::size_t>(g.n)),
           Y(static_cast<std::size_t>(g.n)),
-          I(static_cast<std::size_t>(g.n)) {}
+          I(static_cast<std::size_t>(g.n)),
+          imaginary(keep_imaginary) {}
     bool full() const { return k >= grid.n; }
     // The next point, its values from `value`(X, &y, &i).
     template <class Value>
     void produce(Value value) {
         const float X_k = grid.at(k);
         X[k] = X_k;
-        value(X_k, &Y[k], &I[k]);
+        float unused;
+        value(X_k, &Y[k], imaginary ? &I[k] : &unused);
         ++k;
     }
     // At most `m` further points.
@@ -155,9 +160,12 @@ int check_kernel_arrays(const int* count, float** x, float** y, float** im) {
 }
 
 // m for the grid points not yet produced that lie before `limit`, counted
-// from the abscissa g.
+// from the abscissa g. When limit - g is below the increment the quotient,
+// rounded, is below 1: m is 0 without the division.
 std::int64_t points_before(const GridOutput& out, float g, float limit, std::int64_t* m_out, float* x_m) {
-    const std::int64_t m = trunc_count((limit - g) / out.grid.d, static_cast<std::int64_t>(out.grid.n) + 1);
+    const float diff = limit - g;
+    const std::int64_t m =
+        diff < out.grid.d ? 0 : trunc_count(diff / out.grid.d, static_cast<std::int64_t>(out.grid.n) + 1);
     *x_m = out.grid.at(out.k + m);
     *m_out = m;
     return m;
@@ -201,8 +209,12 @@ int TML_MATH_check_x_range_double(int count, const double* x, double s, double e
     return check_x_range_of<double>(count, x, s, e, lo, hi);
 }
 
-int TML_MATH_data_point_linear_interp(int outer, float d, float s, float e, int* count, float** x, float** y,
-                                      float** im) {
+namespace {
+
+// The linear grid kernel; with `imaginary` false only the real parts are
+// formed (the imaginary array handed back is zero).
+int linear_interp(int outer, float d, float s, float e, int* count, float** x, float** y, float** im,
+                  bool imaginary) {
     if (int status = check_kernel_arrays(count, x, y, im)) return status;
     const int c = *count;
     if (c < 2) return TML_ERR_NotEnoughDataPoints;
@@ -215,7 +227,7 @@ int TML_MATH_data_point_linear_interp(int outer, float d, float s, float e, int*
     if (int status = TML_MATH_check_x_range(c, xs, s, e, &lo, &hi)) return status;
     const bool curve = outer == PA_AFU_MATH_OPERATION_outer_interpolation_Curve;
 
-    GridOutput out(grid);
+    GridOutput out(grid, imaginary);
     const int L = leading_points(grid, xs[0]);
     if (L >= 1) {
         const Line first(xs[0], ys[0], is[0], xs[1], ys[1], is[1], tol(xs[1]));
@@ -280,6 +292,13 @@ int TML_MATH_data_point_linear_interp(int outer, float d, float s, float e, int*
         });
     out.hand_over(count, x, y, im);
     return 0;
+}
+
+}  // namespace
+
+int TML_MATH_data_point_linear_interp(int outer, float d, float s, float e, int* count, float** x, float** y,
+                                      float** im) {
+    return linear_interp(outer, d, s, e, count, x, y, im, true);
 }
 
 int TML_MATH_data_point_lagrang_interp(int outer, int order, float d, float s, float e, int* count, float** x,
@@ -564,9 +583,11 @@ int TML_MATH_SINGLE_linear_interp_record(int outer_interpolation, double new_x_i
     const float d = static_cast<float>(new_x_increment);
     return run(afu_file, index, output_type, output_file, load_flag, [&](Working& w) {
         if (int status = check_grid_source(w)) return status;
-        if (int status = TML_MATH_data_point_linear_interp(outer_interpolation, d, static_cast<float>(new_x_minimum),
-                                                           static_cast<float>(new_x_maximum), &w.count, &w.abscissa,
-                                                           &w.re, &w.im))
+        // A real record is written from its real parts alone.
+        const bool imaginary = w.data_format == 1 || w.data_format == 2;
+        if (int status = linear_interp(outer_interpolation, d, static_cast<float>(new_x_minimum),
+                                       static_cast<float>(new_x_maximum), &w.count, &w.abscissa, &w.re, &w.im,
+                                       imaginary))
             return status;
         set_grid_header(w, d);
         return 0;

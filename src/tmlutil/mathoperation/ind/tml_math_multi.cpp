@@ -2,12 +2,14 @@
 // conjugate or quotient of two records, point by point, written as a new
 // record (or over the first) with the measure of the result composed from
 // the two operands.
+#include <cstddef>
 #include <exception>
 
 #include "kestra/error.h"
 #include "kestra/memory.h"
 #include "tml_math_internal.h"
 #include "tml_math_multi_records.h"
+#include "tmlutil/tml_afu_record.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_multi.h"
 #include "tmlutil/tml_pa_enums.h"
@@ -64,18 +66,16 @@ int TML_MATH_data_point_conjugate_multiply(int n, float* re1, float* im1, const 
 
 // In double, the squares of single-precision parts neither overflow nor
 // vanish, so every non-zero divisor divides.
+// Both quotients are formed at every point and a zero divisor's replaced by
+// 0, so that the loop has no branch and vectorises.
 int TML_MATH_data_point_divide(int n, float* re1, float* im1, const float* re2, const float* im2) {
     if (null_arrays(n, re1, im1, re2, im2)) return TML_ERR_NullValue;
     for (int i = 0; i < n; ++i) {
         const double a = re1[i], b = im1[i], c = re2[i], d = im2[i];
         const double m = c * c + d * d;
-        if (m == 0.0) {
-            re1[i] = 0.0f;
-            im1[i] = 0.0f;
-            continue;
-        }
-        re1[i] = static_cast<float>((a * c + b * d) / m);
-        im1[i] = static_cast<float>((b * c - a * d) / m);
+        const double re = (a * c + b * d) / m, im = (b * c - a * d) / m;
+        re1[i] = static_cast<float>(m != 0.0 ? re : 0.0);
+        im1[i] = static_cast<float>(m != 0.0 ? im : 0.0);
     }
     return 0;
 }
@@ -204,6 +204,79 @@ void TML_MATH_set_divide_result_measure(TML_plova_header_s* a, const TML_plova_h
 
 namespace {
 
+using Kernel = int (*)(int, float*, float*, const float*, const float*);
+
+Kernel kernel_of(int operation) {
+    switch (operation) {
+        case PA_AFU_MATH_OPERATION_multi_type_Add: return TML_MATH_data_point_add;
+        case PA_AFU_MATH_OPERATION_multi_type_Subtract: return TML_MATH_data_point_subtract;
+        case PA_AFU_MATH_OPERATION_multi_type_Multiple: return TML_MATH_data_point_multiply;
+        case PA_AFU_MATH_OPERATION_multi_type_Conjugate: return TML_MATH_data_point_conjugate_multiply;
+        case PA_AFU_MATH_OPERATION_multi_type_Divide: return TML_MATH_data_point_divide;
+        default: return nullptr;
+    }
+}
+
+bool is_pairs(int format) { return format == 1 || format == 2; }
+
+// Points i0 .. i0 + b - 1 of a stored record in value form.
+void value_form_block(const TML_MATH_stored_record_s& r, int i0, int b, float* re, float* im) {
+    const float* y = r.y;
+    if (r.format == 2) {
+        for (int j = 0; j < b; ++j) {
+            const float magnitude = y[2 * (i0 + j)], phase = y[2 * (i0 + j) + 1];
+            re[j] = TML_MATH_ask_complex_value_part(2, 0, magnitude, phase);
+            im[j] = TML_MATH_ask_complex_value_part(2, 1, magnitude, phase);
+        }
+    } else if (r.format == 1) {
+        for (int j = 0; j < b; ++j) {
+            re[j] = y[2 * (i0 + j)];
+            im[j] = y[2 * (i0 + j) + 1];
+        }
+    } else {
+        for (int j = 0; j < b; ++j) {
+            re[j] = y[i0 + j];
+            im[j] = 0.0f;
+        }
+    }
+}
+
+// The result's points i0 .. i0 + b - 1 in the stored layout of `format`.
+void pack_block(int format, int i0, int b, const float* re, const float* im, float* out) {
+    if (format == 2) {
+        for (int j = 0; j < b; ++j) {
+            out[2 * (i0 + j)] = TML_MATH_ask_complex_value_part(1, 2, re[j], im[j]);
+            out[2 * (i0 + j) + 1] = TML_MATH_ask_complex_value_part(1, 3, re[j], im[j]);
+        }
+    } else if (format == 1) {
+        for (int j = 0; j < b; ++j) {
+            out[2 * (i0 + j)] = re[j];
+            out[2 * (i0 + j) + 1] = im[j];
+        }
+    } else {
+        for (int j = 0; j < b; ++j) out[i0 + j] = re[j];
+    }
+}
+
+// The operation's values in one pass over both records, a block of points at
+// a time: both in value form, the second converted into the first's units by
+// `factor`, the kernel, the result packed in `format`. The result goes into
+// `out`, which may be the first record's values when their layout is the
+// result's (a block is read before it is written).
+void combine(Kernel kernel, const TML_MATH_stored_record_s& first, const TML_MATH_stored_record_s& second, int n,
+             const TML_UNIT_factor_s& factor, int format, float* out) {
+    constexpr int kBlock = 1024;
+    float re1[kBlock], im1[kBlock], re2[kBlock], im2[kBlock];
+    for (int i0 = 0; i0 < n; i0 += kBlock) {
+        const int b = n - i0 < kBlock ? n - i0 : kBlock;
+        value_form_block(first, i0, b, re1, im1);
+        value_form_block(second, i0, b, re2, im2);
+        TML_MATH_convert_values(factor, static_cast<std::size_t>(b), re2, im2);
+        kernel(b, re1, im1, re2, im2);
+        pack_block(format, i0, b, re1, im1, out);
+    }
+}
+
 int operate(int operation, const char* file1, int record1, const char* file2, int record2, int output_type,
             const char* output_file_arg, bool load) {
     Velk::Memory::ScopedSMArray<char> output_file(
@@ -217,40 +290,30 @@ int operate(int operation, const char* file1, int record1, const char* file2, in
         if (int status = TML_MATH_choose_result_name(output_file.get(), load, &result)) return status;
     }
     const int n = first.count;
-    TML_MATH_floats re1, im1, re2, im2;
-    TML_MATH_ask_value_form(first, n, &re1, &im1);
+    const Kernel kernel = kernel_of(operation);
+    if (!kernel) return TML_ERR_InvalidOptionForMultMath;
+    // The value forms are made in the pass below, after the second read.
     if (int status = TML_MATH_read_stored_record(file2, record2, &second)) return status;
     if (second.count != n) return TML_ERR_IncompatibleAbscissaDataPoints;
-    TML_MATH_ask_value_form(second, n, &re2, &im2);
-    TML_MATH_convert_to_units_of(second.header, result, &re2, &im2);
+    const TML_UNIT_factor_s factor = TML_MATH_ordinate_factor(second.header, result);
 
     int format = first.format;
     if (format == 0) {
         result.data_type = second.header.data_type;
         format = tml::store_codes::DataFormatOfDataType(result.data_type);
     }
-    switch (operation) {
-        case PA_AFU_MATH_OPERATION_multi_type_Add:
-            TML_MATH_data_point_add(n, re1.data(), im1.data(), re2.data(), im2.data());
-            break;
-        case PA_AFU_MATH_OPERATION_multi_type_Subtract:
-            TML_MATH_data_point_subtract(n, re1.data(), im1.data(), re2.data(), im2.data());
-            break;
-        case PA_AFU_MATH_OPERATION_multi_type_Multiple:
-            TML_MATH_data_point_multiply(n, re1.data(), im1.data(), re2.data(), im2.data());
-            TML_MATH_set_multiply_result_measure(&result, &second.header);
-            break;
-        case PA_AFU_MATH_OPERATION_multi_type_Conjugate:
-            TML_MATH_data_point_conjugate_multiply(n, re1.data(), im1.data(), re2.data(), im2.data());
-            TML_MATH_set_multiply_result_measure(&result, &second.header);
-            break;
-        case PA_AFU_MATH_OPERATION_multi_type_Divide:
-            TML_MATH_data_point_divide(n, re1.data(), im1.data(), re2.data(), im2.data());
-            TML_MATH_set_divide_result_measure(&result, &second.header);
-            break;
-        default: return TML_ERR_InvalidOptionForMultMath;
+    // The result takes the first record's values when it has their layout.
+    TML_MATH_floats own;
+    float* values = first.y;
+    if (is_pairs(format) != is_pairs(first.format) || !values) {
+        own.assign(static_cast<std::size_t>(n > 0 ? n : 0) * (is_pairs(format) ? 2 : 1), 0.0f);
+        values = own.data();
     }
-    const TML_MATH_floats values = TML_MATH_pack_values(format, re1, im1);
+    combine(kernel, first, second, n, factor, format, values);
+    if (operation == PA_AFU_MATH_OPERATION_multi_type_Multiple ||
+        operation == PA_AFU_MATH_OPERATION_multi_type_Conjugate)
+        TML_MATH_set_multiply_result_measure(&result, &second.header);
+    if (operation == PA_AFU_MATH_OPERATION_multi_type_Divide) TML_MATH_set_divide_result_measure(&result, &second.header);
     return TML_MATH_write_operation_result(output_file.get(), record1, output_type, &result, first.x, values, n, format,
                                            load);
 }

@@ -64,17 +64,17 @@ bool matches(float a, float b) { return std::fabs(a - b) <= Velk::Math::GetULPTo
 
 }  // namespace
 
-void TML_MATH_convert_to_units_of(const TML_plova_header_s& from, const TML_plova_header_s& to, TML_MATH_floats* re,
-                                  TML_MATH_floats* im) {
+TML_UNIT_factor_s TML_MATH_ordinate_factor(const TML_plova_header_s& from, const TML_plova_header_s& to) {
     const TML_UNIT_factor_s numerator =
         unit_factor(from.ordinate_unit, to.ordinate_unit, squared(to.ordinate_group.variant));
     const TML_UNIT_factor_s denominator =
         unit_factor(from.denominator_unit, to.denominator_unit, squared(to.denominator_group.variant));
-    const TML_UNIT_factor_s f = TML_UNIT_divide_factor(numerator, denominator);
-    if (f.scale == 1.0f && f.offset == 0.0f) return;
-    // An offset moves values, not their imaginary parts.
-    for (float& v : *re) v = f.scale * v + f.offset;
-    for (float& v : *im) v = f.scale * v;
+    return TML_UNIT_divide_factor(numerator, denominator);
+}
+
+void TML_MATH_convert_to_units_of(const TML_plova_header_s& from, const TML_plova_header_s& to, TML_MATH_floats* re,
+                                  TML_MATH_floats* im) {
+    TML_MATH_convert_values(TML_MATH_ordinate_factor(from, to), re->size(), re->data(), im->data());
 }
 
 TML_MATH_floats TML_MATH_pack_values(int format, const TML_MATH_floats& re, const TML_MATH_floats& im) {
@@ -96,11 +96,17 @@ TML_MATH_floats TML_MATH_pack_values(int format, const TML_MATH_floats& re, cons
 
 int TML_MATH_write_operation_result(const char* output_file, int index, int output_type, TML_plova_header_s* header,
                                     const float* x, const TML_MATH_floats& values, int count, int format, bool load) {
+    return TML_MATH_write_operation_result(output_file, index, output_type, header, x, values.data(), count, format,
+                                           load);
+}
+
+int TML_MATH_write_operation_result(const char* output_file, int index, int output_type, TML_plova_header_s* header,
+                                    const float* x, const float* values, int count, int format, bool load) {
     const int handle = TML_AFU_ask_file_handle(output_file);
     int status = 0;
     if (output_type == PA_AFU_MATH_OPERATION_output_type_Overwrite) {
-        status = TML_AFU_SaveRecord(output_file, index, handle, 1, header, x, values.data(), count, header->spacing,
-                                    format, load);
+        status =
+            TML_AFU_SaveRecord(output_file, index, handle, 1, header, x, values, count, header->spacing, format, load);
     } else {
         if (CFI_ask_file_exist(output_file) != 0 && (status = TML_AFU_CreateEmptyAfu(output_file))) return status;
         int highest = 0;
@@ -108,7 +114,7 @@ int TML_MATH_write_operation_result(const char* output_file, int index, int outp
         header->record_index = highest + 1;
         header->legacy.integer_words[0] = highest + 1;
         status =
-            TML_AFU_AddRecord(output_file, handle, 1, header, x, values.data(), count, header->spacing, format, load);
+            TML_AFU_AddRecord(output_file, handle, 1, header, x, values, count, header->spacing, format, load);
     }
     if (status == 0 && load) TML_AFU_load_file(output_file);
     return status;

@@ -3,6 +3,9 @@
 // (tml_math_overall.cpp). The shared pieces (record reading, unit
 // conversion, measure equality, writing) are in tml_math_multi_common.cpp.
 #pragma once
+#include <cstddef>
+
+#include "craka/ilibcraka.h"  // TML_UNIT_factor_s
 #include "kestra/memory.h"
 #include "plova/plova_types.h"
 
@@ -73,6 +76,15 @@ void TML_MATH_ask_value_form(const TML_MATH_stored_record_s& r, int n, TML_MATH_
 // parts (or magnitudes) only.
 void TML_MATH_convert_to_units_of(const TML_plova_header_s& from, const TML_plova_header_s& to, TML_MATH_floats* re,
                                   TML_MATH_floats* im);
+// The factor of that conversion, and its application to n values: every
+// real part v becomes scale v + offset, every imaginary part scale v (also
+// for the factor (1, 0), which turns a real part -0 into +0).
+TML_UNIT_factor_s TML_MATH_ordinate_factor(const TML_plova_header_s& from, const TML_plova_header_s& to);
+inline void TML_MATH_convert_values(const TML_UNIT_factor_s& f, std::size_t n, float* re, float* im) {
+    // An offset moves values, not their imaginary parts.
+    for (std::size_t i = 0; i < n; ++i) re[i] = f.scale * re[i] + f.offset;
+    for (std::size_t i = 0; i < n; ++i) im[i] = f.scale * im[i];
+}
 // Packs real and imaginary parts into a data format's stored layout.
 TML_MATH_floats TML_MATH_pack_values(int format, const TML_MATH_floats& re, const TML_MATH_floats& im);
 // Writes the result as the math operations do (Overwrite replaces `index`,
@@ -80,6 +92,8 @@ TML_MATH_floats TML_MATH_pack_values(int format, const TML_MATH_floats& re, cons
 // checks the name and the load-file notification follows a success.
 int TML_MATH_write_operation_result(const char* output_file, int index, int output_type, TML_plova_header_s* header,
                                     const float* x, const TML_MATH_floats& values, int count, int format, bool load);
+int TML_MATH_write_operation_result(const char* output_file, int index, int output_type, TML_plova_header_s* header,
+                                    const float* x, const float* values, int count, int format, bool load);
 // Two measure groups are equal: the same code and, for a general measure
 // (1), the same exponents, for a specific one (above 1), the same variant.
 bool TML_MATH_is_same_measure(const TML_plova_measure_group_s& a, const TML_plova_measure_group_s& b);

@@ -115,25 +115,25 @@ int TML_MATH_save_result_record(const char* output_file, TML_plova_header_s* hea
     // Missing values are what the store would refuse the write for.
     if (!abscissa || !real_parts || !imaginary_parts || count < 1) return TML_PLOVA_NoValues;
     return tml::Guarded({kTmlMathSingleSource, __LINE__}, [&]() -> int {
+        // Pairs are packed; a real record is written from its real parts.
         const bool pairs = data_format == 1 || data_format == 2;
-        Floats packed(static_cast<std::size_t>(count) * (pairs ? 2 : 1));
-        for (int i = 0; i < count; ++i) {
+        Floats packed(pairs ? static_cast<std::size_t>(count) * 2 : 0);
+        for (int i = 0; pairs && i < count; ++i) {
             const float re = real_parts[i], im = imaginary_parts[i];
             if (data_format == 2) {
                 packed[2 * i] = TML_MATH_ask_complex_value_part(1, 2, re, im);
                 packed[2 * i + 1] = TML_MATH_ask_complex_value_part(1, 3, re, im);
-            } else if (data_format == 1) {
+            } else {
                 packed[2 * i] = re;
                 packed[2 * i + 1] = im;
-            } else {
-                packed[i] = re;
             }
         }
         header->point_count = count;
         header->abscissa_start = abscissa[0];
         if (spacing != 1) header->abscissa_increment = abscissa[count - 1];
-        return TML_MATH_write_result_record(output_file, header, index, count, abscissa, packed.get(), spacing,
-                                            data_format, output_type, load_flag);
+        return TML_MATH_write_result_record(output_file, header, index, count, abscissa,
+                                            pairs ? packed.get() : real_parts, spacing, data_format, output_type,
+                                            load_flag);
     });
 }
 

@@ -40,6 +40,7 @@ namespace {
 
 using Velk::CaeUtils::Tml::MathOperRecNameUtils;
 using Velk::Math::GetULPTolerance;
+using Velk::Math::InlineULPTolerance;
 
 constexpr const char* kSource = "src/tmlutil/mathoperation/ind/tml_math_synchronize";
 constexpr const char* kContext = "Tramelo -> Synchronize";
@@ -47,7 +48,7 @@ constexpr std::int64_t kMaxGridPoints = TML_PLOVA_MAX_POINTS;
 
 template <class T>
 T tol(T v) {
-    return GetULPTolerance(v);
+    return InlineULPTolerance(v);
 }
 
 // The precision's constants: the floor of a logarithm's argument (and the
@@ -86,46 +87,75 @@ bool near_zero(T v) {
     return a < T(1e-30) ? a <= tol(v) : false;
 }
 
-// The segment's values under a mode in the complex type C (the precision's
-// own, or single precision for LogLinear in double). tol1 and tol2 are the
-// tolerances of x1 and x2. The complex products and quotients with the real
-// abscissa terms are taken part by part, which is what the complex
-// operations give for a zero imaginary part; a span within tolerance of zero
-// gives a zero quotient, as the complex division does.
+// One segment under a mode, prepared once for its targets, in the complex
+// type C (the precision's own, or single precision for LogLinear in double).
+// tol1 and tol2 are the tolerances of x1 and x2. The complex products and
+// quotients with the real abscissa terms are taken part by part, which is
+// what the complex operations give for a zero imaginary part; a span within
+// tolerance of zero gives a zero quotient, as the complex division does.
 template <class C, class T>
-int segment_values(int mode, T x1, T tol1, ComplexValue<T> c1_in, T x2, T tol2, ComplexValue<T> c2_in, int m,
-                   const T* targets, T* out_re, T* out_im) {
+struct SegmentValues {
     using S = decltype(C().Real());
-    const bool log_x = mode == PA_AFU_MATH_OPERATION_interpolation_mode_LogLog ||
-                       mode == PA_AFU_MATH_OPERATION_interpolation_mode_LogLinear;
-    const bool log_y = mode == PA_AFU_MATH_OPERATION_interpolation_mode_LogLog ||
-                       mode == PA_AFU_MATH_OPERATION_interpolation_mode_LinearLog;
-    const C c1(static_cast<S>(c1_in.Real()), static_cast<S>(c1_in.Imag()));
-    const C c2(static_cast<S>(c2_in.Real()), static_cast<S>(c2_in.Imag()));
-    T L1 = 0, D = x2 - x1;
-    if (log_x) {
-        if (x1 < -tol1 || x2 < -tol2) return TML_ERR_NegativeXValueForLogOperator;
-        L1 = log_floor(x1);
-        D = log_floor(x2) - L1;
-        if (std::fabs(D) <= tol(D)) D = Precision<T>::Span();
+    bool log_x = false, log_y = false, no_span = false;
+    T x1 = 0, tol1 = 0, x2 = 0, tol2 = 0, L1 = 0;
+    C c1, c2, a, b;
+    S span = 0, dre = 0, dim = 0;
+
+    // 0, or 3802877 for a negative end abscissa under a log abscissa.
+    [[gnu::always_inline]] int Prepare(int mode, T x1_in, T tol1_in, ComplexValue<T> c1_in, T x2_in, T tol2_in, ComplexValue<T> c2_in) {
+        x1 = x1_in;
+        tol1 = tol1_in;
+        x2 = x2_in;
+        tol2 = tol2_in;
+        log_x = mode == PA_AFU_MATH_OPERATION_interpolation_mode_LogLog ||
+                mode == PA_AFU_MATH_OPERATION_interpolation_mode_LogLinear;
+        log_y = mode == PA_AFU_MATH_OPERATION_interpolation_mode_LogLog ||
+                mode == PA_AFU_MATH_OPERATION_interpolation_mode_LinearLog;
+        c1 = C(static_cast<S>(c1_in.Real()), static_cast<S>(c1_in.Imag()));
+        c2 = C(static_cast<S>(c2_in.Real()), static_cast<S>(c2_in.Imag()));
+        T D = x2 - x1;
+        if (log_x) {
+            if (x1 < -tol1 || x2 < -tol2) return TML_ERR_NegativeXValueForLogOperator;
+            L1 = log_floor(x1);
+            D = log_floor(x2) - L1;
+            if (std::fabs(D) <= tol(D)) D = Precision<T>::Span();
+        }
+        // An end of value zero stands for the floor under a log ordinate.
+        auto log_end = [](C c) {
+            if (std::fabs(c.Real()) <= tol(c.Real()) && std::fabs(c.Imag()) <= tol(c.Imag()))
+                c = C(static_cast<S>(Precision<T>::kFloor), 0);
+            return c.Log();
+        };
+        a = c1;
+        b = c2;
+        if (log_y) {
+            a = log_end(c1);
+            b = log_end(c2);
+        }
+        span = static_cast<S>(D);
+        no_span = near_zero(span);
+        dre = b.Real() - a.Real();
+        dim = b.Imag() - a.Imag();
+        return 0;
     }
-    // An end of value zero stands for the floor under a log ordinate.
-    auto log_end = [](C c) {
-        if (std::fabs(c.Real()) <= tol(c.Real()) && std::fabs(c.Imag()) <= tol(c.Imag()))
-            c = C(static_cast<S>(Precision<T>::kFloor), 0);
-        return c.Log();
-    };
-    C a = c1, b = c2;
-    if (log_y) {
-        a = log_end(c1);
-        b = log_end(c2);
-    }
-    const S span = static_cast<S>(D);
-    const bool no_span = near_zero(span);
-    const S dre = b.Real() - a.Real(), dim = b.Imag() - a.Imag();
-    for (int k = 0; k < m; ++k) {
-        const T t = targets[k];
+
+    // The value at t; with `imaginary` false under a linear ordinate only
+    // the real part is formed (it does not depend on the imaginary parts).
+    // 3802879 for a t outside the segment.
+    template <bool imaginary>
+    [[gnu::always_inline]] int At(T t, T* out_re, T* out_im) const {
         if (t < x1 - tol1 || t > x2 + tol2) return TML_ERR_OutOfRangeForXValue;
+        if (!imaginary && !log_y) {
+            if (std::fabs(x1 - t) <= tol1) {
+                *out_re = static_cast<T>(c1.Real());
+            } else if (std::fabs(x2 - t) <= tol2) {
+                *out_re = static_cast<T>(c2.Real());
+            } else {
+                const S u = static_cast<S>(log_x ? log_floor(t) - L1 : t - x1);
+                *out_re = static_cast<T>(no_span ? a.Real() + S(0) : a.Real() + (u * dre) / span);
+            }
+            return 0;
+        }
         C v;
         if (std::fabs(x1 - t) <= tol1) {
             v = log_y ? a.Exp() : c1;
@@ -136,17 +166,31 @@ int segment_values(int mode, T x1, T tol1, ComplexValue<T> c1_in, T x2, T tol2, 
             const C step = no_span ? C(0, 0) : C((u * dre) / span, (u * dim) / span);
             v = log_y ? (a + step).Exp() : a + step;
         }
-        out_re[k] = static_cast<T>(v.Real());
-        out_im[k] = static_cast<T>(v.Imag());
+        *out_re = static_cast<T>(v.Real());
+        if (imaginary) *out_im = static_cast<T>(v.Imag());
+        return 0;
     }
+};
+
+template <class C, class T, bool imaginary>
+[[gnu::always_inline]] inline int segment_at(int mode, T x1, T tol1, ComplexValue<T> c1, T x2, T tol2,
+                                             ComplexValue<T> c2, int m, const T* targets, T* out_re, T* out_im) {
+    SegmentValues<C, T> values;
+    if (int status = values.Prepare(mode, x1, tol1, c1, x2, tol2, c2)) return status;
+    for (int k = 0; k < m; ++k)
+        if (int status = values.template At<imaginary>(targets[k], &out_re[k], imaginary ? &out_im[k] : nullptr))
+            return status;
     return 0;
 }
 
-template <class T>
-int segment(int mode, T x1, T tol1, T re1, T im1, T x2, T tol2, T re2, T im2, int m, const T* targets, T* out_re,
+// The segment from (x1, re1 + i im1) to (x2, re2 + i im2) under a mode at m
+// targets, tol1 and tol2 the tolerances of x1 and x2; `imaginary` as for
+// SegmentValues::At.
+template <class T, bool imaginary = true>
+[[gnu::always_inline]] inline int segment(int mode, T x1, T tol1, T re1, T im1, T x2, T tol2, T re2, T im2, int m, const T* targets, T* out_re,
             T* out_im) {
     if (m < 1) return 0;
-    if (!targets || !out_re || !out_im) return TML_ERR_NullValue;
+    if (!targets || !out_re || (imaginary && !out_im)) return TML_ERR_NullValue;
     const bool reversed = std::is_same_v<T, double> && mode == PA_AFU_MATH_OPERATION_interpolation_mode_LinearLog
                               ? x1 > x2 - T(1e-10)
                               : x1 > x2 - tol1;
@@ -154,13 +198,14 @@ int segment(int mode, T x1, T tol1, T re1, T im1, T x2, T tol2, T re2, T im2, in
     if (mode < 0 || mode > 3) return 0;
     const ComplexValue<T> c1(re1, im1), c2(re2, im2);
     if (std::is_same_v<T, double> && mode == PA_AFU_MATH_OPERATION_interpolation_mode_LogLinear)
-        return segment_values<ComplexValue<float>>(mode, x1, tol1, c1, x2, tol2, c2, m, targets, out_re, out_im);
-    return segment_values<ComplexValue<T>>(mode, x1, tol1, c1, x2, tol2, c2, m, targets, out_re, out_im);
+        return segment_at<ComplexValue<float>, T, imaginary>(mode, x1, tol1, c1, x2, tol2, c2, m, targets, out_re,
+                                                             out_im);
+    return segment_at<ComplexValue<T>, T, imaginary>(mode, x1, tol1, c1, x2, tol2, c2, m, targets, out_re, out_im);
 }
 
-template <class T>
+template <class T, bool imaginary = true>
 int segment(int mode, T x1, T re1, T im1, T x2, T re2, T im2, int m, const T* targets, T* out_re, T* out_im) {
-    return segment<T>(mode, x1, tol(x1), re1, im1, x2, tol(x2), re2, im2, m, targets, out_re, out_im);
+    return segment<T, imaginary>(mode, x1, tol(x1), re1, im1, x2, tol(x2), re2, im2, m, targets, out_re, out_im);
 }
 
 int check_range(int count, const float* x, float s, float e, int* lo, int* hi) {
@@ -170,8 +215,18 @@ int check_range(int count, const double* x, double s, double e, int* lo, int* hi
     return TML_MATH_check_x_range_double(count, x, s, e, lo, hi);
 }
 
-// One record onto the grid of n points; the new arrays in nx, nre, nim.
+// trunc((x1 - g) / d) as a count, from `diff` = x1 - g: 0 without the
+// division when diff < d (then the quotient, rounded, is below 1).
 template <class T>
+std::int64_t points_to(T diff, T d, std::int64_t cap) {
+    if (diff < d) return 0;
+    return trunc_count(diff / d, cap);
+}
+
+// One record onto the grid of n points; the new arrays in X, R, I. With
+// `imaginary` false (a real record under a linear ordinate) I is left as it
+// is: only the real parts are formed.
+template <class T, bool imaginary>
 int synchronize_record(T d, T start, T end, int n, int mode, int count, const T* x, const T* re, const T* im, T* X,
                        T* R, T* I) {
     auto at = [&](std::int64_t k) { return static_cast<T>(k) * d + start; };
@@ -189,14 +244,17 @@ int synchronize_record(T d, T start, T end, int n, int mode, int count, const T*
         if (k < n) {
             // The ramp from zero one increment before the record's start.
             if (k > 0) {
-                if (int status = segment<T>(mode, x0 - d, 0, 0, x0, re[0], im[0], 1, &X[k], &R[k], &I[k]))
+                if (int status =
+                        segment<T, imaginary>(mode, x0 - d, 0, 0, x0, re[0], im[0], 1, &X[k], &R[k], &I[k]))
                     return status;
             }
             ++k;
         }
     }
     T g = k == 0 ? start : X[k - 1];
-    // The tolerance of the last data abscissa asked: the next segment's first.
+    // Grid point j as computed above (read back while there is one).
+    auto grid_at = [&](std::int64_t j) { return j < n ? X[j] : at(j); };
+    // The tolerance of the previous segment's end is this segment's first.
     int tol_index = -1;
     T tol_value = 0;
     auto tol_x = [&](int index) {
@@ -212,34 +270,38 @@ int synchronize_record(T d, T start, T end, int n, int mode, int count, const T*
         if (g > x1) continue;
         const T tol_p = tol_x(seg - 1), tol_1 = tol_x(seg);
         if (std::fabs(x1 - xp) <= tol_1) continue;
-        std::int64_t m = trunc_count((x1 - g) / d, static_cast<std::int64_t>(n) + 1);
-        const T x_m = at(k + m);
+        std::int64_t m = points_to(x1 - g, d, static_cast<std::int64_t>(n) + 1);
+        const T x_m = grid_at(k + m);
         if (x1 - tol(x_m) > x_m) ++m;
         if (m > n - k) m = n - k;
         if (m <= 0) continue;
-        if (int status = segment<T>(mode, xp, tol_p, re[seg - 1], im[seg - 1], x1, tol_1, re[seg], im[seg],
-                                    static_cast<int>(m), &X[k], &R[k], &I[k]))
+        if (int status = segment<T, imaginary>(mode, xp, tol_p, re[seg - 1], im[seg - 1], x1, tol_1, re[seg],
+                                               im[seg], static_cast<int>(m), &X[k], &R[k], &I[k]))
             return status;
         k += static_cast<int>(m);
-        g = at(k);
+        g = grid_at(k);
     }
     if (k < n) {
         const T xl = x[count - 1];
         if (k == n - 1) {
             if (std::fabs(X[k] - xl) <= tol(X[k])) {
                 R[k] = re[count - 1];
-                I[k] = im[count - 1];
+                if (imaginary) I[k] = im[count - 1];
             }
-        } else if (int status =
-                       segment<T>(mode, xl, re[count - 1], im[count - 1], xl + d, 0, 0, 1, &X[k], &R[k], &I[k])) {
+        } else if (int status = segment<T, imaginary>(mode, xl, re[count - 1], im[count - 1], xl + d, 0, 0, 1, &X[k],
+                                                      &R[k], &I[k])) {
             return status;
         }
     }
     return 0;
 }
 
+// The kernel; real_only (when given) marks the records whose imaginary
+// parts nobody reads: under a linear ordinate only their real parts are
+// formed, and their new imaginary arrays stay zero.
 template <class T>
-int synchronize(T d, T start, T end, int mode, int count, int** counts, T*** x, T*** re, T*** im) {
+int synchronize(T d, T start, T end, int mode, int count, int** counts, T*** x, T*** re, T*** im,
+                const bool* real_only = nullptr) {
     if (!counts || !x || !re || !im || !*counts || !*x || !*re || !*im) return TML_ERR_NullValue;
     if (count <= 0) return TML_ERR_NoValidRecordForSynchronization;
     if (!(d >= tol(d))) return TML_ERR_XIncrementMustBeGreaterThanZero;
@@ -252,13 +314,20 @@ int synchronize(T d, T start, T end, int mode, int count, int** counts, T*** x, 
     const T next = static_cast<T>(n) * d + start;
     if (start + static_cast<T>(n) * d <= end + tol(next)) ++n;
     if (n > kMaxGridPoints) return TML_PLOVA_TooManyPoints;
+    const bool log_y = mode == PA_AFU_MATH_OPERATION_interpolation_mode_LogLog ||
+                       mode == PA_AFU_MATH_OPERATION_interpolation_mode_LinearLog;
     for (int r = 0; r < count; ++r) {
         if (!(*x)[r] || !(*re)[r] || !(*im)[r]) return TML_ERR_NullValue;
         Velk::Memory::ScopedSMArray<T> X(static_cast<std::size_t>(n)), R(static_cast<std::size_t>(n)),
             I(static_cast<std::size_t>(n));
+        const bool imaginary = !(real_only && real_only[r]) || log_y;
+        auto run = [&](auto record) {
+            return record(d, start, end, static_cast<int>(n), mode, (*counts)[r], (*x)[r], (*re)[r], (*im)[r], X.get(),
+                          R.get(), I.get());
+        };
         int status = (*counts)[r] < 1 ? static_cast<int>(TML_ERR_NullValue)
-                                      : synchronize_record<T>(d, start, end, static_cast<int>(n), mode, (*counts)[r],
-                                                              (*x)[r], (*re)[r], (*im)[r], X.get(), R.get(), I.get());
+                     : imaginary      ? run(synchronize_record<T, true>)
+                                      : run(synchronize_record<T, false>);
         if (status) {
             (*counts)[r] = 0;
             return status;
@@ -442,8 +511,13 @@ int read_record(SyncRecord& r) {
     Velk::Memory::ScopedSMArray<float> owned(values);
     if (status) return status;
     const std::size_t n = static_cast<std::size_t>(r.count > 0 ? r.count : 0);
-    r.re = static_cast<float*>(SM_alloc(n * sizeof(float)));
     r.im = static_cast<float*>(SM_alloc(n * sizeof(float)));
+    if (r.format != 1 && r.format != 2) {  // a real record: its values are the real parts
+        r.re = owned.release();
+        if (!r.re) r.re = static_cast<float*>(SM_alloc(sizeof(float)));
+        return 0;
+    }
+    r.re = static_cast<float*>(SM_alloc(n * sizeof(float)));
     for (int i = 0; i < r.count; ++i) {
         if (r.format == 2) {
             r.re[i] = TML_MATH_ask_complex_value_part(2, 0, values[2 * i], values[2 * i + 1]);
@@ -475,22 +549,22 @@ int write_record(SyncRecord& r, const char* target, int output_type, float d) {
     h.spacing = 1;
     h.abscissa_start = r.x[0];
     h.abscissa_increment = d;
+    // Real records are written from their real parts as they are.
     const bool pairs = r.format == 1 || r.format == 2;
-    Velk::Memory::ScopedSMArray<float> values(static_cast<std::size_t>(r.count) * (pairs ? 2 : 1));
-    for (int i = 0; i < r.count; ++i) {
+    Velk::Memory::ScopedSMArray<float> packed(pairs ? static_cast<std::size_t>(r.count) * 2 : 0);
+    for (int i = 0; pairs && i < r.count; ++i) {
         if (r.format == 2) {
-            values[2 * i] = TML_MATH_ask_complex_value_part(1, 2, r.re[i], r.im[i]);
-            values[2 * i + 1] = TML_MATH_ask_complex_value_part(1, 3, r.re[i], r.im[i]);
-        } else if (r.format == 1) {
-            values[2 * i] = r.re[i];
-            values[2 * i + 1] = r.im[i];
+            packed[2 * i] = TML_MATH_ask_complex_value_part(1, 2, r.re[i], r.im[i]);
+            packed[2 * i + 1] = TML_MATH_ask_complex_value_part(1, 3, r.re[i], r.im[i]);
         } else {
-            values[i] = r.re[i];
+            packed[2 * i] = r.re[i];
+            packed[2 * i + 1] = r.im[i];
         }
     }
+    const float* values = pairs ? packed.get() : r.re;
     const int handle = TML_AFU_ask_file_handle(target);
     if (output_type == PA_AFU_MATH_OPERATION_output_type_Overwrite)
-        return TML_AFU_SaveRecord(r.file, r.index, handle, 1, &h, r.x, values.get(), r.count, 1, r.format, false);
+        return TML_AFU_SaveRecord(r.file, r.index, handle, 1, &h, r.x, values, r.count, 1, r.format, false);
     if (CFI_ask_file_exist(target) != 0) {
         if (int status = TML_AFU_CreateEmptyAfu(target)) return status;
     }
@@ -498,7 +572,7 @@ int write_record(SyncRecord& r, const char* target, int output_type, float d) {
     if (int status = TML_AFU_GetHighestIndexOfAllRecords(target, handle, &highest)) return status;
     h.record_index = highest + 1;
     h.legacy.integer_words[0] = highest + 1;
-    return TML_AFU_AddRecord(target, handle, 1, &h, r.x, values.get(), r.count, 1, r.format, false);
+    return TML_AFU_AddRecord(target, handle, 1, &h, r.x, values, r.count, 1, r.format, false);
 }
 
 int synchronize_records(double increment, int mode, bool shift, int count, char** files, int* indexes, int output_type,
@@ -559,12 +633,15 @@ int synchronize_records(double increment, int mode, bool shift, int count, char*
         res[r] = records[r]->re;
         ims[r] = records[r]->im;
     }
+    // Only the real parts of a real record are written.
+    std::unique_ptr<bool[]> real_only(new bool[static_cast<std::size_t>(n)]);
+    for (int r = 0; r < n; ++r) real_only[r] = records[r]->format != 1 && records[r]->format != 2;
     int* pc = counts.data();
     float** px = xs.data();
     float** pr = res.data();
     float** pi = ims.data();
     const float d = static_cast<float>(increment);
-    const int status = TML_MATH_data_point_synchronization(d, start, end, mode, n, &pc, &px, &pr, &pi);
+    const int status = synchronize<float>(d, start, end, mode, n, &pc, &px, &pr, &pi, real_only.get());
     for (int r = 0; r < n; ++r) {  // the records own the arrays, old or new
         records[r]->count = counts[r];
         records[r]->x = xs[r];

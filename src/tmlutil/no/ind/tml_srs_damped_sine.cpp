@@ -14,6 +14,51 @@
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_srs_synthesis.h"
 
+namespace tml::synth {
+
+DampedSineWaveforms::DampedSineWaveforms(int m, int n)
+    : m_(m), n_(n), cells_(std::size_t(m > 0 ? m : 0) * std::size_t(n > 0 ? n : 0)) {
+    if (cells_ <= kMaxKeptCells) table_ = Velk::Memory::ScopedSMArray<double>(cells_);
+}
+
+double DampedSineWaveforms::Value(const DampedSineComponents& c, int k, double t) {
+    if (!(t > c.delay[k])) return 0.0;
+    const double u = (t - c.delay[k]) * c.omega[k];
+    return std::exp(-u * c.decay[k]) * std::sin(u + c.phase[k]);
+}
+
+// Block b holds the columns b B .. b B + w - 1 (w = B, less in the last
+// block), row after row: row k of the block at b B m + k w.
+void DampedSineWaveforms::Fill(const DampedSineComponents& c, double dt) {
+    if (!Kept()) return;
+    double* cell = table_.get();
+    for (int i0 = 0; i0 < n_; i0 += kBlock) {
+        const int w = std::min(kBlock, n_ - i0);
+        for (int k = 0; k < m_; ++k)
+            for (int j = 0; j < w; ++j) *cell++ = Value(c, k, double(i0 + j) * dt);
+    }
+}
+
+void DampedSineWaveforms::Signal(const DampedSineComponents& c, double dt, double* x) const {
+    const double* cell = table_.get();
+    for (int i0 = 0; i0 < n_; i0 += kBlock) {
+        const int w = std::min(kBlock, n_ - i0);
+        double* xb = x + i0;
+        for (int j = 0; j < w; ++j) xb[j] = 0.0;
+        for (int k = 0; k < m_; ++k) {
+            const double a = c.amplitude[k];
+            if (cell) {
+                for (int j = 0; j < w; ++j) xb[j] += a * cell[j];
+                cell += w;
+            } else {
+                for (int j = 0; j < w; ++j) xb[j] += a * Value(c, k, double(i0 + j) * dt);
+            }
+        }
+    }
+}
+
+}  // namespace tml::synth
+
 namespace {
 
 using Velk::Memory::ScopedSMArray;
@@ -23,41 +68,14 @@ constexpr int kMinTrials = 10;
 constexpr int kMaxTrials = 500;
 constexpr int kPasses = 80;
 constexpr int kMaxTailSteps = 1 << 24;
-// The waveforms are kept between passes up to this many doubles (256 MB);
-// beyond, they are computed again in every pass (the same values).
-constexpr std::size_t kMaxKeptWaveforms = std::size_t(1) << 25;
-
-struct Components {
-    double amplitude[kMaxGrid], phase[kMaxGrid], delay[kMaxGrid], decay[kMaxGrid], omega[kMaxGrid];
-};
-
-double waveform(const Components& c, int k, double t) {
-    if (!(t > c.delay[k])) return 0.0;
-    const double u = (t - c.delay[k]) * c.omega[k];
-    return std::exp(-u * c.decay[k]) * std::sin(u + c.phase[k]);
-}
-
-// x_i = sum over k (ascending) of A_k W[k][i].
-void synthesise(const Components& c, int m, int n, double dt, const double* kept, double* x) {
-    for (int i = 0; i < n; ++i) x[i] = 0.0;
-    for (int k = 0; k < m; ++k) {
-        const double a = c.amplitude[k];
-        if (kept) {
-            const double* w = kept + std::size_t(k) * std::size_t(n);
-            for (int i = 0; i < n; ++i) x[i] += a * w[i];
-        } else {
-            for (int i = 0; i < n; ++i) x[i] += a * waveform(c, k, double(i) * dt);
-        }
-    }
-}
 
 }  // namespace
 
-extern "C" {
+namespace tml::synth {
 
-void rsp2tim1(float* frequencies, float* targets, int* p, int* n, float* duration, float* damping, int* trials,
-              float* time_out, float* signal_out, float* grid_out, float* abs_out, float* neg_out, int* m_out,
-              int* status) {
+void DampedSineSynthesis(float* frequencies, float* targets, int* p, int* n, float* duration, float* damping,
+                         int* trials, float* time_out, float* signal_out, float* grid_out, float* abs_out,
+                         float* neg_out, int* m_out, int* status, DampedSineCounts* counts) {
     if (!status) return;
     *status = 0;
     if (!frequencies || !targets || !p || !n || !duration || !damping || !trials || !time_out || !signal_out ||
@@ -96,14 +114,14 @@ void rsp2tim1(float* frequencies, float* targets, int* p, int* n, float* duratio
     }
 
     const int trial_count = *trials < kMinTrials ? kMinTrials : *trials > kMaxTrials ? kMaxTrials : *trials;
-    const std::size_t cells = std::size_t(m) * std::size_t(count);
-    ScopedSMArray<double> kept(cells <= kMaxKeptWaveforms ? cells : 0);
+    DampedSineWaveforms waveforms(m, count);
     ScopedSMArray<double> x(static_cast<std::size_t>(count));
-    Components c{};
+    DampedSineComponents c{};
     double pk[kMaxGrid], qk[kMaxGrid];
     double best = 1e90;
 
     for (int trial = 0; trial < trial_count; ++trial) {
+        if (counts) ++counts->trials;
         for (int k = 0; k < m; ++k) {
             c.omega[k] = 6.283185307179586 * grid.g[k];
             c.amplitude[k] = grid.target[k] / 10.0;
@@ -111,18 +129,14 @@ void rsp2tim1(float* frequencies, float* targets, int* p, int* n, float* duratio
             c.delay[k] = RAND_drand48() * 32767.0 * (0.015 * period / 32767.0);
             c.decay[k] = RAND_drand48() * 32767.0 * 1.0681478316599017e-6 + 0.003;
         }
-        if (kept) {
-            for (int k = 0; k < m; ++k) {
-                double* w = kept.get() + std::size_t(k) * std::size_t(count);
-                for (int i = 0; i < count; ++i) w[i] = waveform(c, k, double(i) * dt);
-            }
-        }
-        synthesise(c, m, count, dt, kept.get(), x.get());
+        waveforms.Fill(c, dt);
+        waveforms.Signal(c, dt, x.get());
         ResponseSpectra(filter, m, x.get(), count, tail_steps, tail, pk, qk);
         double previous = 0.0;
         for (int pass = 0; pass < kPasses; ++pass) {
+            if (counts) ++counts->passes;
             for (int k = 0; k < m; ++k) c.amplitude[k] *= std::pow(grid.target[k] / pk[k], 0.25);
-            synthesise(c, m, count, dt, kept.get(), x.get());
+            waveforms.Signal(c, dt, x.get());
             ResponseSpectra(filter, m, x.get(), count, tail_steps, tail, pk, qk);
             double error = 0.0;
             for (int k = 0; k < m; ++k)
@@ -148,6 +162,17 @@ void rsp2tim1(float* frequencies, float* targets, int* p, int* n, float* duratio
             previous = error;
         }
     }
+}
+
+}  // namespace tml::synth
+
+extern "C" {
+
+void rsp2tim1(float* frequencies, float* targets, int* p, int* n, float* duration, float* damping, int* trials,
+              float* time_out, float* signal_out, float* grid_out, float* abs_out, float* neg_out, int* m_out,
+              int* status) {
+    DampedSineSynthesis(frequencies, targets, p, n, duration, damping, trials, time_out, signal_out, grid_out, abs_out,
+                        neg_out, m_out, status, nullptr);
 }
 
 }  // extern "C"

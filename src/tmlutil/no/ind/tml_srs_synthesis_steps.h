@@ -5,7 +5,7 @@
 //   tml_srs_synthesis_grid.cpp    grids, targets, filter coefficients,
 //                                 response spectra (one frequency at a time
 //                                 and side by side)
-//   tml_srs_damped_sine.cpp       rsp2tim1
+//   tml_srs_damped_sine.cpp       rsp2tim1, its waveform table
 //   tml_srs_wavelet.cpp           rsp2tim2
 //   tml_srs_to_time.cpp           dufrsp2t
 #pragma once
@@ -52,6 +52,47 @@ void FilterCoefficients(const Grid& grid, double zeta, double dt, Filter* filter
 // side by side (the same bits).
 void ResponseSpectra(const Filter& filter, int m, const double* x, int n, int tail_steps, const int* tail, double* p,
                      double* q, bool lanes = true);
+
+// One damped-sine trial's components per grid frequency (tml_srs_damped_sine.cpp).
+struct DampedSineComponents {
+    double amplitude[kMaxGrid], phase[kMaxGrid], delay[kMaxGrid], decay[kMaxGrid], omega[kMaxGrid];
+};
+
+// The waveforms of a trial, W[k][i] = e^(-u zeta_k) sin(u + phi_k) with
+// u = (t_i - tau_k) omega_k where t_i = i dt > tau_k, else 0, kept while only
+// the amplitudes change (up to kMaxKeptCells values; beyond, each signal
+// computes them again: the same values). The table is stored in blocks of
+// kBlock samples, each block holding its part of every row, so that a signal
+// reads the table once from start to end with its block of x in the nearest
+// cache.
+class DampedSineWaveforms {
+public:
+    static constexpr int kBlock = 512;
+    static constexpr std::size_t kMaxKeptCells = std::size_t(1) << 25;  // 256 MB
+    DampedSineWaveforms(int m, int n);
+    bool Kept() const { return static_cast<bool>(table_) || cells_ == 0; }
+    void Fill(const DampedSineComponents& c, double dt);
+    // x_i = the sum over k (ascending) of A_k W[k][i], i = 0 .. n - 1.
+    void Signal(const DampedSineComponents& c, double dt, double* x) const;
+    // The kept table (null when not kept) and its number of values.
+    const double* Table() const { return table_.get(); }
+    std::size_t Cells() const { return cells_; }
+    static double Value(const DampedSineComponents& c, int k, double t);
+
+private:
+    int m_ = 0, n_ = 0;
+    std::size_t cells_ = 0;
+    Velk::Memory::ScopedSMArray<double> table_;
+};
+
+// rsp2tim1 (tmlutil/tml_srs_synthesis.h) counting, when `counts` is given,
+// its trials and correction passes.
+struct DampedSineCounts {
+    long trials = 0, passes = 0;
+};
+void DampedSineSynthesis(float* frequencies, float* targets, int* p, int* n, float* duration, float* damping,
+                         int* trials, float* time_out, float* signal_out, float* grid_out, float* abs_out,
+                         float* neg_out, int* m_out, int* status, DampedSineCounts* counts);
 
 // One trial's wavelets (tml_srs_wavelet.cpp): amplitude, delay and odd
 // half-sine count h per grid frequency; wavelet k is
