@@ -83,16 +83,7 @@ void store_general(TML_plova_header_s& h, const int e[3]) {
     d.data_type = negative ? kMeasureGeneral : kMeasureNone;
 }
 
-int squared_variant(int v) {
-    return v == kVariantTranslational ? kVariantTranslationalSquared
-           : v == kVariantRotational  ? kVariantRotationalSquared
-                                      : v;
-}
-int unsquared_variant(int v) {
-    return v == kVariantTranslationalSquared ? kVariantTranslational
-           : v == kVariantRotationalSquared  ? kVariantRotational
-                                             : v;
-}
+
 
 }  // namespace
 
@@ -147,13 +138,13 @@ void TML_MATH_relabel_after_square(TML_plova_header_s* header) {
     // A specific measure squares through its variant while the variants
     // still have a squared form.
     if (n.data_type > kMeasureGeneral) {
-        if (d.data_type == kMeasureNone && n.variant < 2) {
-            n.variant = squared_variant(n.variant);
+        if (d.data_type == kMeasureNone && n.variant < kVariantTranslationalSquared) {
+            n.variant = SquaredVariant(n.variant);
             return;
         }
-        if (d.data_type > kMeasureGeneral && n.variant < 2 && d.variant < 2) {
-            n.variant = squared_variant(n.variant);
-            d.variant = squared_variant(d.variant);
+        if (d.data_type > kMeasureGeneral && n.variant < kVariantTranslationalSquared && d.variant < kVariantTranslationalSquared) {
+            n.variant = SquaredVariant(n.variant);
+            d.variant = SquaredVariant(d.variant);
             return;
         }
     }
@@ -182,10 +173,10 @@ void TML_MATH_relabel_after_square_root(TML_plova_header_s* header) {
     }
     if (n.data_type > kMeasureGeneral) {
         if (d.data_type == kMeasureNone) {
-            n.variant = unsquared_variant(n.variant);
-        } else if (d.data_type > kMeasureGeneral && n.variant >= 2 && d.variant >= 2) {
-            n.variant = unsquared_variant(n.variant);
-            d.variant = unsquared_variant(d.variant);
+            n.variant = UnsquaredVariant(n.variant);
+        } else if (d.data_type > kMeasureGeneral && n.variant >= kVariantTranslationalSquared && d.variant >= kVariantTranslationalSquared) {
+            n.variant = UnsquaredVariant(n.variant);
+            d.variant = UnsquaredVariant(d.variant);
         }
     }
 }

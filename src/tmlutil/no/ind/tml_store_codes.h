@@ -37,17 +37,36 @@ constexpr int kVariantRotational = 1;
 constexpr int kVariantTranslationalSquared = 2;
 constexpr int kVariantRotationalSquared = 3;
 
+// The squared variant of a plain one and back; other variants stay.
+constexpr int SquaredVariant(int variant) {
+    return variant == kVariantTranslational ? kVariantTranslationalSquared
+           : variant == kVariantRotational  ? kVariantRotationalSquared
+                                            : variant;
+}
+constexpr int UnsquaredVariant(int variant) {
+    return variant == kVariantTranslationalSquared ? kVariantTranslational
+           : variant == kVariantRotationalSquared  ? kVariantRotational
+                                                   : variant;
+}
+
 // Measure codes of the measure groups (a group's data type) that the
 // library reads or writes by name.
 constexpr int kMeasureNone = 0;
 constexpr int kMeasureGeneral = 1;
+constexpr int kMeasureStress = 2;
+constexpr int kMeasureStrain = 3;
 constexpr int kMeasureDisplacement = 8;
+constexpr int kMeasureReactionForce = 9;
 constexpr int kMeasureVelocity = 11;
 constexpr int kMeasureAcceleration = 12;
+constexpr int kMeasureExcitationForce = 13;
 constexpr int kMeasureTime = 17;
 constexpr int kMeasureFrequency = 18;
 constexpr int kMeasureOrder = 20;
 constexpr int kMeasureGravity = 28;
+constexpr int kMeasureMoment = 26;
+constexpr int kMeasureElementForce = 29;
+constexpr int kMeasureElementMoment = 30;
 constexpr int kMeasureUnitlessScalar = 32;
 
 // Unit codes (the record's, as the header keeps them) that the library
@@ -66,6 +85,7 @@ constexpr int kUnitUnitless = PA_xy_function_unit_UnitlessScalarNone;
 constexpr int kFunctionGeneral = 0;
 constexpr int kFunctionTime = 1;  // time history
 constexpr int kFunctionCrossSpectrum = 3;
+constexpr int kFunctionFrequencyResponse = 4;
 constexpr int kFunctionPsd = 9;
 constexpr int kFunctionEnergySpectralDensity = 10;
 constexpr int kFunctionSpectrum = 12;
