@@ -38,10 +38,7 @@ constexpr float kSplit = 10000.0f;
 constexpr double kTwoPi = 6.283185307179586;
 
 // Flag-word bits.
-constexpr int kHighpassBit = 2;
-constexpr int kSidelobesBit = 4;
 constexpr int kMethodBits[4] = {8, 16, 32, 64};
-constexpr int kEvenSpacingBit = 128;
 
 std::size_t Size(std::int64_t n) { return static_cast<std::size_t>(n); }
 
@@ -94,10 +91,10 @@ void TML_MATH_put_fast_rms_info(TML_plova_header_s* header, int source_count, in
                                 double start, double increment) {
     if (!header) return;
     int flags = 0;
-    if (use_highpass) flags |= kHighpassBit;
-    if (add_sidelobes) flags |= kSidelobesBit;
+    if (use_highpass) flags |= tml::store_codes::kFitFlagHighpass;
+    if (add_sidelobes) flags |= tml::store_codes::kFitFlagSidelobes;
     if (interpolation_method >= 0 && interpolation_method < 4) flags |= kMethodBits[interpolation_method];
-    if (even_spacing) flags |= kEvenSpacingBit;
+    if (even_spacing) flags |= tml::store_codes::kFitFlagSourceEven;
     const int words[5] = {number_of_points, order, relative_order, flags, AbsoluteCount(source_count)};
     const float reals[5] = {static_cast<float>(cutoff_fraction), static_cast<float>(slope),
                             static_cast<float>(rms_error), static_cast<float>(start), static_cast<float>(increment)};
@@ -132,10 +129,10 @@ void TML_MATH_ask_fast_rms_info(const TML_plova_header_s* header, int* source_co
     if (number_of_points) *number_of_points = w[0];
     if (order) *order = w[1];
     if (relative_order) *relative_order = w[2];
-    if (use_highpass) *use_highpass = (flags & kHighpassBit) ? 1 : 0;
-    if (add_sidelobes) *add_sidelobes = (flags & kSidelobesBit) ? 1 : 0;
+    if (use_highpass) *use_highpass = (flags & tml::store_codes::kFitFlagHighpass) ? 1 : 0;
+    if (add_sidelobes) *add_sidelobes = (flags & tml::store_codes::kFitFlagSidelobes) ? 1 : 0;
     if (interpolation_method) *interpolation_method = method;
-    if (even_spacing) *even_spacing = (flags & kEvenSpacingBit) ? 1 : 0;
+    if (even_spacing) *even_spacing = (flags & tml::store_codes::kFitFlagSourceEven) ? 1 : 0;
     if (source_count) *source_count = AbsoluteCount(w[4]);
     if (cutoff_fraction) *cutoff_fraction = r[0];
     if (slope) *slope = r[1];

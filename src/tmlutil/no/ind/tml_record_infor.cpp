@@ -232,12 +232,12 @@ void TML_AFU_MANAGER_list_fitted_psd_information(int, const float* x, const floa
                   "Fast RMS Fit Parameters:\n     Number of Points  = %1d\n     Order             = %1d\n"
                   "     Relative Order    = %1d",
                   kFittedPsd, special.number_of_points, special.order, special.relative_order));
-    if (special.flags & 2)
+    if (special.flags & tml::store_codes::kFitFlagHighpass)
         add(localised("PSDFit3", "     HighPass Filter Cutoff Frequency  = %g Hz", kFittedPsd,
                       special.cutoff_frequency));
     else
         add(text("PSDFit4", "     No HighPass Filter", kFittedPsd));
-    if (special.flags & 4)
+    if (special.flags & tml::store_codes::kFitFlagSidelobes)
         add(localised("PSDFit5", "     Add Side Lobes with Slope = %g dB/Hz", kFittedPsd, special.slope));
     else
         add(text("PSDFit6", "     No Side Lobes\n", kFittedPsd));
@@ -283,7 +283,7 @@ void TML_AFU_MANAGER_list_record_header(int index, const TML_AFU_table_func_s* r
     }
     if (info.function_type == tml::store_codes::kFunctionFittedPsd) {
         print(localised("PSDFitOriginalFunction1", "Original PSD Function Spacing: %s", kFittedPsd,
-                        TypeStringConstructor::AskLocalizedAbsSpacingChars((record->special.flags & 128) ? 1 : 0)),
+                        TypeStringConstructor::AskLocalizedAbsSpacingChars((record->special.flags & tml::store_codes::kFitFlagSourceEven) ? 1 : 0)),
               output);
     }
     print(localised("FunctionHeader4", "Spacing:       %s", kInformation,

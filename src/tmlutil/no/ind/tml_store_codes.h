@@ -92,6 +92,11 @@ constexpr int kFunctionSpectrum = 12;
 constexpr int kFunctionShockResponseSpectrum = 24;
 constexpr int kFunctionFittedPsd = 37;
 
+// Bits of the flags word (special word 4) of a fitted PSD.
+constexpr int kFitFlagHighpass = 2;
+constexpr int kFitFlagSidelobes = 4;
+constexpr int kFitFlagSourceEven = 128;  // the original PSD was evenly spaced
+
 // Spectral densities hold squared ordinates.
 constexpr bool HoldsSquaredOrdinates(int function_type) {
     return function_type == kFunctionCrossSpectrum || function_type == kFunctionPsd ||
