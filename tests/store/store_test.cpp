@@ -451,6 +451,49 @@ TEST(StoreHandles, OpenConnectionsAndTheirRelease) {
     EXPECT_EQ(TML_AFU_Close(k, g.c_str()), TML_PLOVA_BadHandle);
 }
 
+// A handle keeps its statements prepared between calls: each call still
+// reads the file as it is then, and the closed store is one file.
+TEST(StoreHandles, AHandleReadsWhatOthersWroteSinceItsLastCall) {
+    TempDir dir;
+    std::string f = dir / "a.afu";
+    ASSERT_EQ(TML_AFU_CreateEmptyAfu(f.c_str()), 0);
+    ASSERT_EQ(AddReal(f, "a", 4, 1.0f), 0);
+    int h = -1;
+    ASSERT_EQ(TML_AFU_Open(&h, f.c_str()), 0);
+    auto read_through = [&](int index, float* first) {
+        float *x = nullptr, *y = nullptr;
+        int n = 0, format = 0;
+        const int status = TML_AFU_ReadData(f.c_str(), index, h, &x, &y, &n, &format);
+        if (status == 0) *first = y[0];
+        SM_free(x);
+        SM_free(y);
+        return status;
+    };
+    float first = 0;
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(read_through(1, &first), 0);
+    const float before = first;
+    // Another connection saves, adds and deletes between the handle's reads.
+    TML_plova_header_s hd;
+    ASSERT_EQ(TML_AFU_ReadHeader(f.c_str(), 1, -1, &hd), 0);
+    const std::vector<float> x = Ramp(4), y = Ramp(4, 7.0f);
+    ASSERT_EQ(TML_AFU_SaveRecord(f.c_str(), 1, -1, 0, &hd, x.data(), y.data(), 4, 0, 0, true), 0);
+    ASSERT_EQ(read_through(1, &first), 0);
+    EXPECT_NE(first, before);
+    EXPECT_EQ(first, y[0]);
+    ASSERT_EQ(AddReal(f, "b", 4, 3.0f), 0);
+    EXPECT_EQ(read_through(2, &first), 0);
+    ASSERT_EQ(TML_AFU_DeleteRecord(f.c_str(), 2, -1), 0);
+    EXPECT_EQ(read_through(2, &first), TML_PLOVA_RecordNotFound);
+    // A failed call leaves no statement running on the handle: a write
+    // through it and a read by name follow.
+    ASSERT_EQ(AddReal(f, "c", 4, 5.0f, h), 0);
+    EXPECT_EQ(read_through(3, &first), 0);
+    ASSERT_EQ(TML_AFU_Close(h, f.c_str()), 0);
+    EXPECT_EQ(Indexes(f), (std::vector<int>{1, 3}));
+    EXPECT_FALSE(fs::exists(f + "-wal"));
+    EXPECT_FALSE(fs::exists(f + "-shm"));
+}
+
 TEST(StoreFiles, WritabilityFollowsPermissions) {
     TempDir dir;
     std::string f = dir / "ro.afu";

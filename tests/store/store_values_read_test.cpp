@@ -274,3 +274,42 @@ TEST(StoreValuesRead, AFileCutUnderAnOpenHandleGivesAStatus) {
 }
 
 }  // namespace
+
+// A handle reads a record from the log, which is then merged and started
+// again from its beginning by other connections, whose next writes (a
+// rename, then a record) take the same place in it: the handle reads the
+// new record's values, never the old ones from an earlier read.
+TEST(StoreValuesRead, AHandleReadsTheLogAsItIsAfterOthersStartItAgain) {
+    TempDir dir;
+    const std::string f = dir / "log.afu";
+    ASSERT_EQ(TML_AFU_CreateEmptyAfu(f.c_str()), 0);
+    int h = -1;
+    ASSERT_EQ(TML_AFU_Open(&h, f.c_str()), 0);
+    constexpr int kCount = 10000;  // twenty pages of the log, and the tables'
+    const std::vector<float> x = Ramp(kCount);
+    auto read_y = [&](int index) {
+        float *rx = nullptr, *ry = nullptr;
+        int n = 0, format = 0;
+        EXPECT_EQ(TML_AFU_ReadData(f.c_str(), index, h, &rx, &ry, &n, &format), 0);
+        std::vector<float> out(ry, ry + n);
+        SM_free(rx);
+        SM_free(ry);
+        return out;
+    };
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        TML_plova_header_s hd = Header("r" + std::to_string(k));
+        const std::vector<float> y = Ramp(kCount, 1000.0f * static_cast<float>(k));
+        // Written by name, while the handle keeps the log in place.
+        ASSERT_EQ(TML_AFU_AddRecord(f.c_str(), -1, 1, &hd, x.data(), y.data(), kCount, 0, 0, true), 0);
+        ASSERT_TRUE(fs::exists(f + "-wal"));
+        EXPECT_EQ(read_y(k), y);
+        EXPECT_EQ(read_y(k), y);
+        // Another connection merges the log; the next write starts it again.
+        ASSERT_EQ(plova::testing::ExecuteSql(f, "PRAGMA wal_checkpoint(PASSIVE)"), "");
+        ASSERT_EQ(TML_AFU_RenameRecord(f.c_str(), -1, ("renamed" + std::to_string(k)).c_str(), k), 0);
+    }
+    ASSERT_EQ(TML_AFU_Close(h, f.c_str()), 0);
+    EXPECT_FALSE(fs::exists(f + "-wal"));
+    EXPECT_EQ(plova::testing::IntegrityCheck(f), "ok");
+}

@@ -367,39 +367,6 @@ bool IsNameCharacter(char32_t c) {
     }
 }
 
-// ---- statements ---------------------------------------------------------------
-
-Statement::Statement(sqlite3* db, const char* sql) { prepare_rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-Statement::~Statement() { sqlite3_finalize(stmt_); }
-Statement& Statement::Bind(int i, int v) {
-    sqlite3_bind_int(stmt_, i, v);
-    return *this;
-}
-Statement& Statement::Bind(int i, std::int64_t v) {
-    sqlite3_bind_int64(stmt_, i, v);
-    return *this;
-}
-Statement& Statement::Bind(int i, const std::string& text) {
-    sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    return *this;
-}
-Statement& Statement::BindBlob(int i, const void* data, std::size_t bytes) {
-    if (!data) sqlite3_bind_null(stmt_, i);
-    else sqlite3_bind_blob64(stmt_, i, data, bytes, SQLITE_STATIC);
-    return *this;
-}
-int Statement::Step() { return stmt_ ? sqlite3_step(stmt_) : prepare_rc_; }
-int Statement::Reset() { return sqlite3_reset(stmt_); }
-std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-std::string Statement::Text(int column) const {
-    const unsigned char* t = sqlite3_column_text(stmt_, column);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-             : std::string();
-}
-const void* Statement::Blob(int column) const { return sqlite3_column_blob(stmt_, column); }
-std::size_t Statement::Bytes(int column) const { return static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)); }
-bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-
 int Execute(sqlite3* db, const char* sql) {
     Statement s(db, sql);
     if (s.PrepareStatus() != SQLITE_OK) return StatusOfSqlite(s.PrepareStatus());
@@ -562,7 +529,10 @@ void ReleaseAll() {
         std::lock_guard lock(handles().mutex);
         all.swap(handles().open);
     }
-    for (auto& [h, c] : all) CloseStore(c.db);
+    for (auto& [h, c] : all) {
+        DropStatements(c.db);
+        CloseStore(c.db);
+    }
 }
 
 void TerminateTexts(TML_plova_header_s& header) {
@@ -582,6 +552,7 @@ int TML_AFU_Open(int* handle, const char* file) {
         sqlite3* db = nullptr;
         bool unchanging = false;
         if (int status = OpenStore(file, &db, false, &unchanging)) return status;
+        KeepStatements(db);
         std::lock_guard lock(handles().mutex);
         int h = handles().next;
         handles().next = h == INT_MAX ? 1 : h + 1;
@@ -604,6 +575,7 @@ int TML_AFU_Close(int handle, const char* /*file*/) {
         db = it->second.db;
         handles().open.erase(it);
     }
+    DropStatements(db);
     CloseStore(db);
     return 0;
 }

@@ -43,7 +43,9 @@ const char* StoreVfs();
 // Whether a character may stand in a record name.
 bool IsNameCharacter(char32_t c);
 
-// A prepared statement; binds and reads by position (from 1 and 0).
+// A prepared statement; binds and reads by position (from 1 and 0). On a
+// connection that keeps its statements (KeepStatements) it is one of them
+// (store_statements.cpp).
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql);
@@ -68,9 +70,17 @@ public:
     bool IsNull(int column) const;
 
 private:
+    sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     int prepare_rc_ = SQLITE_OK;
+    bool kept_ = false;  // goes back to its connection's kept statements
 };
+
+// From KeepStatements on, the statements of `db` are kept prepared between
+// uses (a connection of an open handle); DropStatements finalizes them and
+// must come before the connection closes.
+void KeepStatements(sqlite3* db);
+void DropStatements(sqlite3* db);
 
 // The connection of one operation: the open handle's, or one opened by name
 // for the call and closed at its end.

@@ -110,7 +110,7 @@ class ReadSnapshot {
 public:
     explicit ReadSnapshot(sqlite3* db) : db_(db) {
         if (sqlite3_get_autocommit(db)) {
-            rc_ = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            rc_ = run(db, "BEGIN");
             own_ = rc_ == SQLITE_OK;
         }
     }
@@ -118,14 +118,19 @@ public:
     // refused, the roll-back still ends it, so that no read is left holding
     // the file against its writers.
     ~ReadSnapshot() {
-        if (own_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (own_ && run(db_, "COMMIT") != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;
     int Status() const { return rc_ == SQLITE_OK ? 0 : StatusOfSqlite(rc_); }
 
 private:
+    // As a statement, which an open handle keeps prepared.
+    static int run(sqlite3* db, const char* sql) {
+        Statement s(db, sql);
+        const int rc = s.Step();
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
     sqlite3* db_;
     int rc_ = SQLITE_OK;
     bool own_ = false;

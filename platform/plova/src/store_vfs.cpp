@@ -18,10 +18,35 @@
 // Full disks. A write that fails because the file system is full, the
 // process's file-size limit is reached or the user's quota is spent is
 // reported as SQLITE_FULL, which SQLite gives only for ENOSPC.
+//
+// Gathered writes. SQLite writes a log a frame at a time (a 24-byte frame
+// header, then the page) and merges it into the database a page at a time:
+// a large record costs thousands of small system calls, more than its bytes.
+// Writes to a database or its log that follow on from the one before are
+// gathered in a buffer and written as one, before any other call on the
+// file (a read, a sync, a size, a lock, a close...) and before a write that
+// does not follow on. The file's contents are therefore the same at every
+// call as without the buffer; other connections could see the difference
+// only between a write and the next sync of the file, and none looks there:
+// every store connection runs with synchronous = FULL, so that a commit
+// syncs the log before other connections learn of its frames, and a merge
+// syncs the database before it records the frames as merged.
+//
+// Reads ahead. A merge, and a recovery, read the log a frame at a time,
+// forward. A read of the log that follows on from the one before reads
+// 120 KiB ahead in one call, and the reads after it that fall inside are
+// served from there. What was read ahead is dropped at every other call on
+// the log and at every call on its database but writes: between two reads
+// of the log served from one read ahead, the connection held its locks
+// (a read transaction begins and ends with calls on the database), and a
+// frame of the log changes only when the log starts again from its
+// beginning, which waits for every reader to end. A merge reads the log and
+// writes the database, page after page, and only that.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -49,7 +74,24 @@ struct FileExtra {
     const sqlite3_io_methods* inner = nullptr;  // the unix layer's methods of the file
     int folder = -1;                            // shared descriptor of the alias's folder, or -1
     char* alias = nullptr;                      // the alias's buffer (sqlite3_malloc), or null
+    bool gathers = false;                       // a database or a log: its writes are gathered
+    char* buffer = nullptr;                     // kGatherBytes (sqlite3_malloc) once used, or null
+    int gathered_bytes = 0;                     // bytes of `buffer` waiting to be written
+    sqlite3_int64 gathered_at = 0;              // where they go in the file
+    sqlite3_file* database = nullptr;           // of a log: its database, when ours
+    sqlite3_file* log = nullptr;                // of a database: its open log, when ours
+    int ahead_bytes = 0;                        // of a log: bytes of `buffer` read ahead
+    sqlite3_int64 ahead_at = 0;                 // where they were read
+    sqlite3_int64 last_end = -1;                // where the last read ended, or -1
 };
+
+// The most bytes gathered before they are written, or read ahead: one
+// write of the unix layer takes less than 128 KiB (it keeps 17 bits of the
+// length).
+constexpr int kGatherBytes = 120 * 1024;
+// A read of the log follows on from the one before when it starts at most
+// this far after it (a frame's header lies between two pages).
+constexpr sqlite3_int64 kFollowOnGap = 64;
 
 FileExtra* extra_of(sqlite3_file* f) {
     return reinterpret_cast<FileExtra*>(reinterpret_cast<char*>(f) + g_extra_at);
@@ -167,39 +209,177 @@ constexpr int kMethodTables = 8;
 MethodsPair g_methods[kMethodTables];
 std::mutex g_methods_mutex;
 
+// Writes what has been gathered.
+int write_gathered(sqlite3_file* f) {
+    FileExtra* e = extra_of(f);
+    if (e->gathered_bytes == 0) return SQLITE_OK;
+    const int bytes = e->gathered_bytes;
+    e->gathered_bytes = 0;
+    const int rc = e->inner->xWrite(f, e->buffer, bytes, e->gathered_at);
+    return full_if_no_room(f, rc, errno);
+}
+
+void drop_ahead(FileExtra* e) {
+    e->ahead_bytes = 0;
+    e->last_end = -1;
+}
+
+// Before every call on a file but its reads and writes: what was gathered
+// is written, and what was read ahead of it, or of its log, is dropped.
+int settle(sqlite3_file* f) {
+    FileExtra* e = extra_of(f);
+    drop_ahead(e);
+    if (e->log) drop_ahead(extra_of(e->log));
+    return write_gathered(f);
+}
+
 int outer_close(sqlite3_file* f) {
     FileExtra* e = extra_of(f);
+    const int written = settle(f);
+    if (e->database && extra_of(e->database)->log == f) extra_of(e->database)->log = nullptr;
+    if (e->log && extra_of(e->log)->database == f) {
+        drop_ahead(extra_of(e->log));
+        extra_of(e->log)->database = nullptr;
+    }
     f->pMethods = e->inner;
     const int rc = e->inner->xClose(f);
     release_folder(e->folder);
     free_name(e->alias);
+    sqlite3_free(e->buffer);
     *e = FileExtra {};
-    return rc;
+    return written != SQLITE_OK ? written : rc;
 }
 
 int outer_write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
-    const int rc = extra_of(f)->inner->xWrite(f, data, amount, offset);
+    FileExtra* e = extra_of(f);
+    drop_ahead(e);
+    if (e->gathers && amount < kGatherBytes) {
+        if (e->gathered_bytes > 0 &&
+            (offset != e->gathered_at + e->gathered_bytes || e->gathered_bytes + amount > kGatherBytes)) {
+            if (int rc = write_gathered(f)) return rc;
+        }
+        if (!e->buffer) e->buffer = static_cast<char*>(sqlite3_malloc(kGatherBytes));
+        if (e->buffer) {
+            if (e->gathered_bytes == 0) e->gathered_at = offset;
+            std::memcpy(e->buffer + e->gathered_bytes, data, static_cast<std::size_t>(amount));
+            e->gathered_bytes += amount;
+            return SQLITE_OK;
+        }
+    }
+    if (int rc = write_gathered(f)) return rc;
+    const int rc = e->inner->xWrite(f, data, amount, offset);
     return full_if_no_room(f, rc, errno);
 }
 
+// Reads ahead into the buffer when the read follows on from the last one
+// of a log, and serves it from there; true when it did.
+bool read_ahead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
+    FileExtra* e = extra_of(f);
+    if (!e->database || amount >= kGatherBytes) return false;
+    if (e->ahead_bytes > 0 && offset >= e->ahead_at && offset + amount <= e->ahead_at + e->ahead_bytes) {
+        std::memcpy(out, e->buffer + (offset - e->ahead_at), static_cast<std::size_t>(amount));
+        e->last_end = offset + amount;
+        return true;
+    }
+    const bool follows_on = e->last_end >= 0 && offset >= e->last_end && offset - e->last_end <= kFollowOnGap;
+    e->ahead_bytes = 0;
+    e->last_end = offset + amount;
+    if (!follows_on) return false;
+    if (!e->buffer) e->buffer = static_cast<char*>(sqlite3_malloc(kGatherBytes));
+    sqlite3_int64 size = 0;
+    if (!e->buffer || e->inner->xFileSize(f, &size) != SQLITE_OK || size < offset + amount) return false;
+    const int bytes = static_cast<int>(std::min<sqlite3_int64>(kGatherBytes, size - offset));
+    if (e->inner->xRead(f, e->buffer, bytes, offset) != SQLITE_OK) return false;
+    e->ahead_at = offset;
+    e->ahead_bytes = bytes;
+    std::memcpy(out, e->buffer, static_cast<std::size_t>(amount));
+    return true;
+}
+
+int outer_read(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
+    FileExtra* e = extra_of(f);
+    if (e->log) drop_ahead(extra_of(e->log));
+    if (int rc = write_gathered(f)) return rc;
+    if (read_ahead(f, out, amount, offset)) return SQLITE_OK;
+    return extra_of(f)->inner->xRead(f, out, amount, offset);
+}
+
 int outer_truncate(sqlite3_file* f, sqlite3_int64 size) {
+    if (int rc = settle(f)) return rc;
     const int rc = extra_of(f)->inner->xTruncate(f, size);
     return full_if_no_room(f, rc, errno);
 }
 
 int outer_sync(sqlite3_file* f, int flags) {
+    if (int rc = settle(f)) return rc;
     const int rc = extra_of(f)->inner->xSync(f, flags);
     return full_if_no_room(f, rc, errno);
 }
 
+int outer_file_size(sqlite3_file* f, sqlite3_int64* size) {
+    if (int rc = settle(f)) return rc;
+    return extra_of(f)->inner->xFileSize(f, size);
+}
+
+int outer_lock(sqlite3_file* f, int level) {
+    if (int rc = settle(f)) return rc;
+    return extra_of(f)->inner->xLock(f, level);
+}
+
+int outer_unlock(sqlite3_file* f, int level) {
+    if (int rc = settle(f)) return rc;
+    return extra_of(f)->inner->xUnlock(f, level);
+}
+
+int outer_check_reserved_lock(sqlite3_file* f, int* out) {
+    if (int rc = settle(f)) return rc;
+    return extra_of(f)->inner->xCheckReservedLock(f, out);
+}
+
 int outer_file_control(sqlite3_file* f, int op, void* arg) {
+    if (int rc = settle(f)) return rc;
     const int rc = extra_of(f)->inner->xFileControl(f, op, arg);
     return full_if_no_room(f, rc, errno);
 }
 
 int outer_shm_map(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+    if (int rc = settle(f)) return rc;
     const int rc = extra_of(f)->inner->xShmMap(f, region, size, extend, out);
     return full_if_no_room(f, rc, errno);
+}
+
+int outer_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
+    if (int rc = settle(f)) return rc;
+    return extra_of(f)->inner->xShmLock(f, offset, n, flags);
+}
+
+void outer_shm_barrier(sqlite3_file* f) {
+    settle(f);  // nothing is gathered here: every earlier call wrote it
+    extra_of(f)->inner->xShmBarrier(f);
+}
+
+int outer_shm_unmap(sqlite3_file* f, int remove) {
+    if (int rc = settle(f)) return rc;
+    return extra_of(f)->inner->xShmUnmap(f, remove);
+}
+
+int outer_fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+    *out = nullptr;
+    if (int rc = settle(f)) return rc;
+    return extra_of(f)->inner->xFetch(f, offset, amount, out);
+}
+
+int outer_unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
+    if (int rc = settle(f)) return rc;
+    return extra_of(f)->inner->xUnfetch(f, offset, page);
+}
+
+// Whether a file's methods are ours.
+bool is_outer(const sqlite3_io_methods* methods) {
+    std::lock_guard lock(g_methods_mutex);
+    for (const MethodsPair& p : g_methods)
+        if (p.inner && methods == &p.outer) return true;
+    return false;
 }
 
 const sqlite3_io_methods* outer_methods(const sqlite3_io_methods* inner) {
@@ -210,11 +390,25 @@ const sqlite3_io_methods* outer_methods(const sqlite3_io_methods* inner) {
         p.inner = inner;
         p.outer = *inner;
         p.outer.xClose = outer_close;
+        if (inner->xRead) p.outer.xRead = outer_read;
         if (inner->xWrite) p.outer.xWrite = outer_write;
         if (inner->xTruncate) p.outer.xTruncate = outer_truncate;
         if (inner->xSync) p.outer.xSync = outer_sync;
+        if (inner->xFileSize) p.outer.xFileSize = outer_file_size;
+        if (inner->xLock) p.outer.xLock = outer_lock;
+        if (inner->xUnlock) p.outer.xUnlock = outer_unlock;
+        if (inner->xCheckReservedLock) p.outer.xCheckReservedLock = outer_check_reserved_lock;
         if (inner->xFileControl) p.outer.xFileControl = outer_file_control;
-        if (inner->iVersion >= 2 && inner->xShmMap) p.outer.xShmMap = outer_shm_map;
+        if (inner->iVersion >= 2) {
+            if (inner->xShmMap) p.outer.xShmMap = outer_shm_map;
+            if (inner->xShmLock) p.outer.xShmLock = outer_shm_lock;
+            if (inner->xShmBarrier) p.outer.xShmBarrier = outer_shm_barrier;
+            if (inner->xShmUnmap) p.outer.xShmUnmap = outer_shm_unmap;
+        }
+        if (inner->iVersion >= 3) {
+            if (inner->xFetch) p.outer.xFetch = outer_fetch;
+            if (inner->xUnfetch) p.outer.xUnfetch = outer_unfetch;
+        }
         return &p.outer;
     }
     return nullptr;
@@ -263,6 +457,16 @@ int vfs_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, in
         return rc == SQLITE_OK ? SQLITE_CANTOPEN : rc;
     }
     extra.inner = f->pMethods;
+    extra.gathers = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL)) != 0;
+    if (flags & SQLITE_OPEN_WAL) {
+        // A log reads ahead only beside a database of ours, whose calls
+        // drop what it read.
+        sqlite3_file* database = sqlite3_database_file_object(name);
+        if (database && is_outer(database->pMethods) && !extra_of(database)->log) {
+            extra.database = database;
+            extra_of(database)->log = f;
+        }
+    }
     *extra_of(f) = extra;
     f->pMethods = outer;
     if ((flags & SQLITE_OPEN_MAIN_DB) && !(flags & SQLITE_OPEN_CREATE) && !is_store_header(f)) {
