@@ -558,7 +558,7 @@ private:
     void read_point_block() {
         read_entity_id(line(i_));
         ++i_;
-        const bool complex = info_.data_format != 0;
+        const bool complex = info_.data_format != tml::store_codes::kFormatReal;
         const std::size_t lines_per_point = complex ? 4 : 2;
         if (has(i_) && !starts_with_dollar(line(i_))) info_.point_type = TML_PCH_columns(line(i_), 18, 18);
 
@@ -625,7 +625,7 @@ private:
         }
         ++i_;
         read_entity_id(line(i_));
-        const bool complex = info_.data_format != 0;
+        const bool complex = info_.data_format != tml::store_codes::kFormatReal;
         std::vector<float> x, y, imaginary;
         for (++i_; has(i_) && !starts_with_dollar(line(i_)); ++i_) {
             lines_.release_before(i_);

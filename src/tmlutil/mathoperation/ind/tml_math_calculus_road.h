@@ -38,8 +38,8 @@ int run_frequency_passes(const char* afu_file, int index, int output_type, const
         const int power = is_power_type(w.header) ? 1 : 0;
         for (int p = 0; p < (two_passes ? 2 : 1); ++p)
             if (int status = pass(w, power)) return status;
-        if (w.data_format == 0) {
-            w.data_format = 1;
+        if (w.data_format == tml::store_codes::kFormatReal) {
+            w.data_format = tml::store_codes::kFormatComplex;
             w.header.data_type = tml::store_codes::kComplexSingle;
         }
         return 0;

@@ -61,7 +61,8 @@ extern "C" int TML_MATH_SINGLE_envelope_line(const char* afu_file, int index, in
         Working w;
         // The envelope names its result itself: the source's name and a suffix.
         if (int status = read_source(w, afu_file, index, output_type, output_file, load_flag, false)) return status;
-        if (data_format == PA_AFU_MATH_OPERATION_data_format_Imaginary && w.data_format == 0)
+        if (data_format == PA_AFU_MATH_OPERATION_data_format_Imaginary &&
+            w.data_format == tml::store_codes::kFormatReal)
             return static_cast<int>(TML_ERR_InvalidDataFormatRequested);
         if (w.count < 1) return static_cast<int>(TML_ERR_NotEnoughDataPoints);
         const Velk::Memory::SMVector<float> v =

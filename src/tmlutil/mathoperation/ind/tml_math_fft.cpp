@@ -13,6 +13,7 @@
 #include "tml_math_fft_internal.h"
 #include "tml_math_internal.h"
 #include "tml_math_single_road.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_fft.h"
 #include "tmlutil/tml_math_record_io.h"
@@ -65,7 +66,8 @@ int check_fft_source(const Working& w) {
     const int measure = w.header.abscissa_group.data_type;
     if (!is_transform_domain(measure)) return TML_ERR_InvalidDomainForFFT;
     if (w.count < 2) return TML_ERR_TooLessPointsForFFT;
-    if (measure == kMeasureTime && w.data_format != 0) return TML_ERR_InvalidAfuRecordForForwardFFT;
+    if (measure == kMeasureTime && w.data_format != tml::store_codes::kFormatReal)
+        return TML_ERR_InvalidAfuRecordForForwardFFT;
     // An inverse transform gives 2n - 2 samples; a record holds at most
     // TML_PLOVA_MAX_POINTS (which also keeps 2n - 2 within int).
     if (measure != kMeasureTime && w.count > TML_PLOVA_MAX_POINTS / 2 + 1) return TML_PLOVA_TooManyPoints;

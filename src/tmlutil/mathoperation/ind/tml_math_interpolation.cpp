@@ -586,7 +586,8 @@ int TML_MATH_SINGLE_linear_interp_record(int outer_interpolation, double new_x_i
     return run(afu_file, index, output_type, output_file, load_flag, [&](Working& w) {
         if (int status = check_grid_source(w)) return status;
         // A real record is written from its real parts alone.
-        const bool imaginary = w.data_format == 1 || w.data_format == 2;
+        const bool imaginary = w.data_format == tml::store_codes::kFormatComplex ||
+                               w.data_format == tml::store_codes::kFormatMagnitudePhase;
         if (int status = linear_interp(outer_interpolation, d, static_cast<float>(new_x_minimum),
                                        static_cast<float>(new_x_maximum), &w.count, &w.abscissa, &w.re, &w.im,
                                        imaginary))
@@ -633,7 +634,7 @@ int TML_MATH_SINGLE_interpolate_data(const char* afu_file, int index, int output
             return status;
         w.header.abscissa_start = X[0];
         w.header.abscissa_increment = X[1] - X[0];
-        if (w.data_format == 0)
+        if (w.data_format == tml::store_codes::kFormatReal)
             return TML_MATH_write_result_record(w.output_file, &w.header, index, n + 1, X.data(), Y.data(), 1, 0,
                                                 output_type, load_flag);
         if (int status = TML_MATH_resample_even(n, w.abscissa, w.count, interpolation_mode, &X, &I, w.im))

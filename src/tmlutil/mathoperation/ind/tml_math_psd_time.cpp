@@ -15,6 +15,7 @@
 #include "tml_math_internal.h"
 #include "tml_math_interpolation.h"
 #include "tml_math_single_road.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_fft.h"
 #include "tmlutil/tml_math_record_io.h"
@@ -35,7 +36,7 @@ int check_time_source(const Working& w) {
     if (w.spacing != kSpacingEven) return TML_ERR_InvalidSpacingOfAfuRecordForFFT;
     if (w.header.abscissa_group.data_type != kMeasureTime) return TML_ERR_InvalidDomainForTimetoPSD;
     if (w.count < 2) return TML_ERR_TooLessPointsForFFT;
-    if (w.data_format != 0) return TML_ERR_InvalidAfuRecordForForwardFFT;
+    if (w.data_format != tml::store_codes::kFormatReal) return TML_ERR_InvalidAfuRecordForForwardFFT;
     // The PSD divides by the frequency step 1/(n dt).
     if (!positive_finite(w.header.abscissa_increment)) return TML_ERR_XIncrementMustBeGreaterThanZero;
     return 0;

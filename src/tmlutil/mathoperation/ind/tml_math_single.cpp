@@ -62,7 +62,8 @@ int TML_MATH_SINGLE_complex_conjugate_record(const char* afu_file, int index, in
                                              const char* output_file, bool load_flag) {
     if (int status = check_common(afu_file, index, output_type, output_file)) return status;
     return run(afu_file, index, output_type, output_file, load_flag, [](Working& w) {
-        if (w.data_format == 0) return static_cast<int>(TML_ERR_InvalidAfuRecordForComplexConjugate);
+        if (w.data_format == tml::store_codes::kFormatReal)
+            return static_cast<int>(TML_ERR_InvalidAfuRecordForComplexConjugate);
         return TML_MATH_data_point_complex_conjugate(w.count, w.re, w.im);
     });
 }
@@ -124,7 +125,7 @@ int TML_MATH_SINGLE_sign_record(const char* afu_file, int index, int output_type
                                 bool load_flag) {
     if (int status = check_common(afu_file, index, output_type, output_file)) return status;
     return run(afu_file, index, output_type, output_file, load_flag, [](Working& w) {
-        if (w.data_format != 0) return static_cast<int>(TML_ERR_InvalidAfuRecordForSIGN);
+        if (w.data_format != tml::store_codes::kFormatReal) return static_cast<int>(TML_ERR_InvalidAfuRecordForSIGN);
         return TML_MATH_data_point_sign(w.count, w.re);
     });
 }

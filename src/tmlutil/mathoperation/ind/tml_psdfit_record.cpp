@@ -233,7 +233,7 @@ int TML_MATH_SINGLE_fast_rms_psdfit_save_afu(const char* afu_file, int index, in
 
         // Magnitude and phase would fold the sign of a negative coefficient
         // part into its phase: such a source is stored as real and imaginary.
-        const int format = w.data_format == 0 ? 0 : 1;
+        const int format = w.data_format == tml::store_codes::kFormatReal ? 0 : 1;
         w.header.data_type = TML_MATH_ask_type_of_data_format(format);
         w.header.function_type = kFunctionFittedPsd;
         TML_MATH_put_fast_rms_info(&w.header, c, number_of_points, order, relative_order, use_highpass,

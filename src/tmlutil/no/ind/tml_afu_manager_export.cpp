@@ -255,13 +255,15 @@ void TML_AFU_MANAGER_convert_csv_export_data(int count, const float* x, const fl
         target->row_count = 0;
         return;
     }
-    const bool pairs = options->data_format == 1 || options->data_format == 2;
+    const bool pairs = options->data_format == tml::store_codes::kFormatComplex ||
+                       options->data_format == tml::store_codes::kFormatMagnitudePhase;
     target->abscissa_values = doubles_of(c.x.get(), count, 1, 0);
     target->ordinate_columns = ordinate_columns(c.y.get(), count, pairs);
     if (pairs) {
         target->column_count = 3;
-        target->column_names = options->data_format == 1 ? column_names({"X_Value", "Real", "Imaginary"})
-                                                         : column_names({"X_Value", "Magnitude", "Phase"});
+        target->column_names = options->data_format == tml::store_codes::kFormatComplex
+                                   ? column_names({"X_Value", "Real", "Imaginary"})
+                                   : column_names({"X_Value", "Magnitude", "Phase"});
     } else {
         target->column_count = 2;
         target->column_names = column_names({"X_Value", "Real"});
@@ -289,7 +291,8 @@ void TML_AFU_MANAGER_convert_mat_export_data(int count, const float* x, const fl
         target->point_count = 0;
         return;
     }
-    const bool pairs = options->data_format == 1 || options->data_format == 2;
+    const bool pairs = options->data_format == tml::store_codes::kFormatComplex ||
+                       options->data_format == tml::store_codes::kFormatMagnitudePhase;
     target->abscissa_values = doubles_of(c.x.get(), count, 1, 0);
     target->ordinate_columns = ordinate_columns(c.y.get(), count, pairs);
     target->column_count = pairs ? 2 : 1;

@@ -110,7 +110,9 @@ Curves curves_of(const TML_AFU_MAT_data_s& d) {
             d.column_count};
 }
 
-int record_count(const Curves& c) { return c.data_format == 0 ? c.column_count : c.column_count / 2; }
+int record_count(const Curves& c) {
+    return c.data_format == tml::store_codes::kFormatReal ? c.column_count : c.column_count / 2;
+}
 
 const double* column(const Curves& c, int k) { return c.columns && k < c.column_count ? c.columns[k] : nullptr; }
 
@@ -121,7 +123,7 @@ int build_curve_record(const char* afu_file, int handle, const Curves& c, int i,
     r.ordinate.data_format = c.data_format;
     r.data_points.count = c.points;
     r.data_points.x = float_copy(c.x, c.points);
-    if (c.data_format == 0) {
+    if (c.data_format == tml::store_codes::kFormatReal) {
         r.data_points.y = float_copy(column(c, i), c.points);
     } else {
         r.data_points.y = float_copy(column(c, 2 * i), c.points);
@@ -279,16 +281,17 @@ int TML_AFU_MANAGER_check_csv_import_data(TML_AFU_CSV_template_data_s* t) {
     if (t->column_count < 2 || t->row_count < 0 || static_cast<unsigned>(t->data_format) > 2 ||
         static_cast<unsigned>(t->spacing) > 2 || static_cast<unsigned>(t->function_type) > 39)
         return TML_ERR_InvalidDataForExportToAfu;
-    if (t->data_format != 0 && (t->column_count < 3 || t->column_count % 2 == 0))
+    if (t->data_format != tml::store_codes::kFormatReal && (t->column_count < 3 || t->column_count % 2 == 0))
         return TML_ERR_InvalidComplexDataForExportToAfu;
     if (t->spacing == 1 && !TML_AFU_data_is_uneven(t->row_count, t->abscissa_values)) {
-        if (t->data_format != 0) return TML_ERR_UnsortedComplexDataInCsv;
+        if (t->data_format != tml::store_codes::kFormatReal) return TML_ERR_UnsortedComplexDataInCsv;
         if (t->resort) {
             tml::exchange::WriteNote("ReorderDataByAscending", "Data has been re-ordered by ascending abscissa values.\n");
             sort_rows(t->row_count, t->abscissa_values, t->ordinate_columns, t->column_count - 1);
         }
     }
-    if (t->data_format == 2) correct_magnitudes(t->row_count, t->ordinate_columns, t->column_count - 1);
+    if (t->data_format == tml::store_codes::kFormatMagnitudePhase)
+        correct_magnitudes(t->row_count, t->ordinate_columns, t->column_count - 1);
     return 0;
 }
 
@@ -297,9 +300,10 @@ int TML_AFU_MANAGER_check_mat_import_data(TML_AFU_MAT_data_s* d) {
     if (d->column_count < 1 || d->point_count < 0 || static_cast<unsigned>(d->data_format) > 2 ||
         static_cast<unsigned>(d->spacing) > 2 || static_cast<unsigned>(d->function_type) > 39)
         return TML_ERR_InvalidDataForExportToAfu;
-    if (d->data_format != 0 && (d->column_count < 2 || d->column_count % 2 != 0))
+    if (d->data_format != tml::store_codes::kFormatReal && (d->column_count < 2 || d->column_count % 2 != 0))
         return TML_ERR_InvalidComplexDataForExportToAfu;
-    if (d->data_format == 2) correct_magnitudes(d->point_count, d->ordinate_columns, d->column_count);
+    if (d->data_format == tml::store_codes::kFormatMagnitudePhase)
+        correct_magnitudes(d->point_count, d->ordinate_columns, d->column_count);
     return 0;
 }
 
@@ -320,7 +324,7 @@ int TML_AFU_MANAGER_import_afu_from_csv(const char* csv_file, const char* afu_fi
         }
         if (int status = TML_AFU_MANAGER_check_csv_import_data(t.get())) return status;
         const Curves c = curves_of(t.data);
-        const bool joined = t->data_format == 0 && t->column_count > 2;
+        const bool joined = t->data_format == tml::store_codes::kFormatReal && t->column_count > 2;
         return write_curves(afu_file, c, [&](int i) {
             std::string name = t->record_name;
             if (joined) {

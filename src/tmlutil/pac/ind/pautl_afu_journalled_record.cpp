@@ -167,7 +167,7 @@ extern "C" int PAUTL_AFU_DATA_fill_journalled(const Rec* record, Rec* object) {
     journalled<CAE_AfuZHeaderInfo_Interface>("KZOpen.CAE.AfuZHeaderInfo")->Dispose(z);
 
     const TML_AFU_record_data_point_s& p = record->data_points;
-    const bool complex = record->ordinate.data_format != 0;
+    const bool complex = record->ordinate.data_format != tml::store_codes::kFormatReal;
     // A complex record without its second ordinate values is refused rather
     // than read.
     if (complex && p.count > 0 && !p.imaginary) return PA_STATUS_NULL_OBJECT;
