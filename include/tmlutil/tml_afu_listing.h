@@ -11,7 +11,8 @@
 // nothing is listed. A point list asks the work-in-progress protocol before
 // every point whether the user cancelled; a cancelled list prints the points
 // collected until then. A fitted PSD record that holds fewer points than
-// its fit settings claim lists, and counts, only the points it holds.
+// its fit settings claim lists, and counts, only the points it holds. An
+// exception (out of memory) passes to the caller, the navigator.
 #pragma once
 #include "tmlutil/tml_export.h"
 

@@ -14,6 +14,11 @@
 // Texts and working records handed out are new allocations: time texts are
 // freed with SM_free, a working record with TML_free_table_func_data and
 // then SM_free.
+//
+// The operations are steps of their callers' tasks and have no exception
+// handler: an exception of the store, or out of memory, passes to the
+// caller. Only the record-data form of TML_AFU_MANAGER_create_records owns
+// its task and returns the code of what it catches.
 #pragma once
 #include "tmlutil/tml_afu_legacy_store.h"
 #include "tmlutil/tml_afu_record.h"

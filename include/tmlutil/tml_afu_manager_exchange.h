@@ -61,7 +61,8 @@ TMLUTIL_API int TML_AFU_MANAGER_import_afu_from_unv58(const char* unv_file, cons
 // universal file, imported as above (records named from their first
 // identification line, "N<node>_<result>_<component>"); the converted file
 // is removed afterwards. 3803507 when the converter cannot read the file,
-// 3802807 when it has nothing to convert.
+// 3802807 when it has nothing to convert. An exception of the converter
+// passes to the caller.
 TMLUTIL_API int TML_AFU_MANAGER_import_afu_from_kolbar(const char* result_file, const char* afu_file, bool notify);
 
 // ---- exports ---------------------------------------------------------------------

@@ -12,7 +12,9 @@
 // end of a successful read the window shows how many records were read.
 //
 // Every function returns 0 or a status code (module 3803100, or 3802501 for
-// a missing argument) and never throws.
+// a missing argument). The reader never throws; the import chains the reader
+// and record creation, which report their failures, and has no handler of
+// its own.
 #pragma once
 #include "tmlutil/tml_afu_record.h"
 #include "tmlutil/tml_export.h"

@@ -3,7 +3,8 @@
 // that returns. Statuses are the store's 38035xx codes. A handle is one that
 // TML_AFU_open gave, or -1: the file is then opened by name for the call.
 // Indexes count from 1 and are never given again. Texts and arrays handed
-// out are new (SM_free).
+// out are new (SM_free). These are steps of their callers' operations: an
+// exception of the store (out of memory) passes to the caller.
 #pragma once
 #include "plova/plova_types.h"
 #include "tmlutil/tml_export.h"

@@ -20,7 +20,9 @@
 // unit system; a file in a unit system that has no unit codes here (the
 // user-defined system 9, an unknown code) is converted to SI with the
 // factors its units dataset carries, and gets the SI unit codes. Both calls
-// must be given the same units dataset.
+// must be given the same units dataset. The import functions are steps of
+// the manager's dataset-58 import, which catches: an exception of theirs
+// (out of memory) passes to their caller, a header possibly partly filled.
 #pragma once
 #include <string>
 #include <utility>

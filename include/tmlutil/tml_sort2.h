@@ -4,8 +4,10 @@
 // names of each curve, the file's unit system, the values of one curve,
 // questions about one dataset and the waterfall values of a subtitle.
 //
-// These functions are called by the host's navigator. None throws; what
-// each returns on failure is said with it. Texts and arrays they hand out
+// These functions are called by the host's navigator; what each returns on
+// failure is said with it. The record tables and the curve reads catch every
+// failure, out of memory included; the other functions have answers with no
+// code for a failure and let out of memory pass to the navigator. Texts and arrays they hand out
 // come from the system services' allocator (SM_alloc) and are freed with
 // SM_free (the record tables with TML_SORT2_free_data).
 #pragma once

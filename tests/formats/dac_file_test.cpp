@@ -412,6 +412,7 @@ TEST(DacExtraDetails, GroupsIndexBlocksAndSlots) {
         Handle r;
         ASSERT_EQ(TML_DAC_open_file(r.f, path.c_str(), "rb"), 0);
         ASSERT_EQ(r.f->ExtraDetailCount(), pairs);
+        EXPECT_EQ(r.f->GetExtraDetailBlockCount(), blocks);
         EXPECT_STREQ(r.f->ExtraDetailKey(0), "ABCDEFGH");
         EXPECT_EQ(std::string(r.f->ExtraDetailValue(0)), std::string(120, 'v'));
         EXPECT_STREQ(r.f->ExtraDetailKey(pairs - 1), ("K" + std::to_string(pairs - 1)).c_str());

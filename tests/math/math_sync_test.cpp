@@ -249,6 +249,25 @@ TEST(SynchronisationKernels, SegmentsAndTheDoubleTwin) {
     EXPECT_EQ(TML_MATH_interpolate_segment(0, 1, 0, 0, 3, 0, 0, 0, t, re, im), 0);
     EXPECT_EQ(TML_MATH_interpolate_segment(0, 1, 0, 0, 3, 0, 0, 1, t, nullptr, im), 3802501);
 
+    // The segment in double precision: the same rules, and values a float
+    // cannot hold (1 + 2^-40 lies between two floats).
+    const double td[] = {1, 1 + 0x1p-40, 3};
+    double red[3], imd[3];
+    ASSERT_EQ(TML_MATH_interpolate_segment_double(0, 1, 2, 0, 3, 6, 2, 3, td, red, imd), 0);
+    EXPECT_EQ(red[0], 2.0);
+    EXPECT_DOUBLE_EQ(red[1], 2 + 2 * 0x1p-40);
+    EXPECT_DOUBLE_EQ(imd[1], 0x1p-40);
+    EXPECT_EQ(red[2], 6.0);
+    ASSERT_EQ(TML_MATH_interpolate_segment_double(1, 1, 2, 0, 3, 6, 0, 3, td, red, imd), 0);
+    EXPECT_NEAR(red[1], 2 + 2 * 0x1p-40, 1e-13);
+    EXPECT_NEAR(red[2], 6, 1e-13);
+    EXPECT_EQ(TML_MATH_interpolate_segment_double(0, 3, 0, 0, 1, 0, 0, 1, td, red, imd), 3802864);
+    const double outside_d[] = {4};
+    EXPECT_EQ(TML_MATH_interpolate_segment_double(0, 1, 0, 0, 3, 0, 0, 1, outside_d, red, imd), 3802879);
+    EXPECT_EQ(TML_MATH_interpolate_segment_double(2, -1, 0, 0, 3, 0, 0, 1, td, red, imd), 3802877);
+    EXPECT_EQ(TML_MATH_interpolate_segment_double(0, 1, 0, 0, 3, 0, 0, 0, td, red, imd), 0);
+    EXPECT_EQ(TML_MATH_interpolate_segment_double(0, 1, 0, 0, 3, 0, 0, 1, td, nullptr, imd), 3802501);
+
     // The double twin on one record from 0 to 2 onto 0, 0.5, ..., 2.
     int* counts = static_cast<int*>(SM_alloc(sizeof(int)));
     double** x = static_cast<double**>(SM_alloc(sizeof(double*)));

@@ -4,9 +4,12 @@
 // round below the smallest double) in a table, and a hundred thousand values of each form
 // written in the 6E13.5 and 4E20.12 forms by snprintf (not by our writer)
 // read back; each value read must be strtod's value of its field, bit for
-// bit.
+// bit. Fields that differ from the writers' layout in one byte (every byte
+// of it, a set of likely wrong characters) must read, or fail, as the
+// field's grammar says, with strtod's value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -146,6 +150,127 @@ TEST(WrenaNumberRead, ValuesWrittenByPrintfReadBackAsStrtodReadsThem) {
             }
         }
         EXPECT_EQ(wrong, 0u) << "data type " << type;
+    }
+}
+
+// What a field is by the grammar of real fields, judged apart from the
+// reader: blanks around it, then a sign, digits with an optional point and
+// an optional exponent (E, D or Q in either case, or its sign alone), or
+// NaN or Inf; a value beyond the largest double is not one.
+bool FieldReads(const std::string& field) {
+    static const std::regex number("[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([EeDdQq][+-]?[0-9]+|[+-][0-9]+)?");
+    static const std::regex special("[+-]?(nan|inf|infinity)", std::regex::icase);
+    const std::size_t b = field.find_first_not_of(" \t"), e = field.find_last_not_of(" \t");
+    if (b == std::string::npos) return false;
+    const std::string t = field.substr(b, e - b + 1);
+    if (std::regex_match(t, special)) return true;
+    return std::regex_match(t, number) && !std::isinf(Reference(t));
+}
+
+TEST(WrenaNumberRead, FieldsOneByteAwayFromTheWritersLayoutReadAsTheirGrammarSays) {
+    const char kBytes[] = {' ', '\t', '+', '-', '.', '/', '0', '5', '9', ':', 'E', 'e', 'D', 'd', 'Q', 'z'};
+    struct Form {
+        int type;
+        std::string field;
+    };
+    for (const Form& form : {Form{4, " -1.234567890123E-05"}, Form{2, " -1.23456E-05"}}) {
+        const std::string valid = form.type == 4 ? "  1.000000000000E+00" : "  1.00000E+00";
+        for (std::size_t at = 0; at < form.field.size(); ++at) {
+            for (char byte : kBytes) {
+                std::string field = form.field;
+                field[at] = byte;
+                // A valid field after it keeps the line's trailing blanks from shortening it.
+                const std::string file = File58(form.type, 2, field + valid + "\n");
+                const std::string path = wrena_test::ScratchFile("one_byte.unv");
+                wrena_test::WriteFile(path, file);
+                auto r = wrena_test::ReadUnv(path);
+                std::remove(path.c_str());
+                const bool reads = FieldReads(field);
+                const std::string what = "data type " + std::to_string(form.type) + ", \"" + field + "\"";
+                if (!reads) {
+                    EXPECT_EQ(r.status, WRENA_ERR_BAD_FIELD) << what;
+                    continue;
+                }
+                ASSERT_EQ(r.status, 0) << what << ": " << r.message;
+                ASSERT_EQ(r.model->DS58Records().size(), 1u) << what;
+                const std::vector<double>& got = r.model->DS58Records()[0]->values;
+                ASSERT_EQ(got.size(), 2u) << what;
+                const double expected = Reference(field);
+                if (std::isnan(expected)) {
+                    EXPECT_TRUE(std::isnan(got[0])) << what;
+                } else {
+                    EXPECT_TRUE(SameBits(got[0], expected)) << what << ": got " << got[0] << " expected " << expected;
+                }
+                EXPECT_EQ(got[1], 1.0) << what;
+            }
+        }
+    }
+}
+
+TEST(WrenaNumberRead, FieldsInTheWritersLayoutWithEveryExponentAndSign) {
+    // Exponents inside and outside the range where the value is one exact
+    // operation, every sign, zeros and the largest significands.
+    for (int type : {2, 4}) {
+        const int decimals = type == 2 ? 5 : 12;
+        const std::size_t per_line = type == 2 ? 6 : 4;
+        std::string values;
+        std::vector<std::string> fields;
+        const std::string digits[] = {"0", "1", "9", "5", "3"};
+        for (int exponent = -99; exponent <= 99; ++exponent) {
+            for (char sign : {' ', '-', '+'}) {
+                for (const std::string& d : digits) {
+                    std::string mantissa = d + ".";
+                    for (int k = 0; k < decimals; ++k) mantissa += static_cast<char>('0' + (k * 7 + exponent + 100 + d[0]) % 10);
+                    if (d == "0") mantissa = "0." + std::string(static_cast<std::size_t>(decimals), '0');
+                    if (d == "9") mantissa = "9." + std::string(static_cast<std::size_t>(decimals), '9');
+                    char exp[8];
+                    std::snprintf(exp, sizeof exp, "%c%c%02d", "EeDd"[(exponent + 100) % 4], exponent < 0 ? '-' : '+',
+                                  exponent < 0 ? -exponent : exponent);
+                    fields.push_back(std::string(" ") + sign + mantissa + exp);
+                }
+            }
+        }
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            ASSERT_EQ(fields[i].size(), static_cast<std::size_t>(decimals + 8)) << fields[i];
+            values += fields[i];
+            if ((i + 1) % per_line == 0 || i + 1 == fields.size()) values += '\n';
+        }
+        const std::vector<double> got = ReadValues("laid_out.unv", File58(type, fields.size(), values));
+        ASSERT_EQ(got.size(), fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            EXPECT_TRUE(SameBits(got[i], Reference(fields[i]))) << "\"" << fields[i] << "\": got " << got[i];
+        }
+    }
+}
+
+TEST(WrenaNumberRead, LineEndsAndTrailingBlanksDoNotChangeTheValues) {
+    // Lines of one to four values, so that every line end, a CR LF split
+    // between two reads of the file among them, falls at every place of the
+    // reader's buffer; each form of the lines must read the same values.
+    std::mt19937_64 rng(20270105);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const std::size_t n = 60000;
+    std::vector<std::string> fields;
+    char buf[64];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "%20.12E", unit(rng) * std::pow(10.0, static_cast<int>(rng() % 41) - 20));
+        fields.emplace_back(buf);
+    }
+    std::vector<double> expected;
+    for (const std::string& f : fields) expected.push_back(Reference(f));
+    for (const char* end : {"\n", "\r\n", "   \n", " \t\r\n"}) {
+        std::string values;
+        std::size_t i = 0;
+        while (i < n) {
+            const std::size_t count = std::min<std::size_t>(1 + rng() % 4, n - i);
+            for (std::size_t k = 0; k < count; ++k) values += fields[i++];
+            values += end;
+        }
+        const std::vector<double> got = ReadValues("line_ends.unv", File58(4, n, values));
+        ASSERT_EQ(got.size(), n) << "line end \"" << end << "\"";
+        std::size_t wrong = 0;
+        for (std::size_t k = 0; k < n; ++k) wrong += !SameBits(got[k], expected[k]);
+        EXPECT_EQ(wrong, 0u) << "line end \"" << end << "\"";
     }
 }
 

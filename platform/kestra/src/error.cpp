@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <new>
 
 #include "kestra/memory.h"
@@ -142,7 +143,29 @@ namespace Velk::Error {
 
 Exception::Exception(int code, std::string detail) : code_(code), detail_(std::move(detail)) {}
 
-void Exception::AddLocation(const char* file, int line) { locations_.emplace_back(file ? file : "?", line); }
+namespace {
+struct LastLocation {
+    std::mutex mutex;
+    std::string file;
+    int line = 0;
+};
+LastLocation& last_location() {
+    static LastLocation last;
+    return last;
+}
+}  // namespace
+
+void Exception::AddLocation(const char* file, int line) {
+    locations_.emplace_back(file ? file : "?", line);
+    // Kept for the tests; a failure to keep it changes nothing here.
+    try {
+        LastLocation& last = last_location();
+        std::lock_guard lock(last.mutex);
+        last.file = locations_.back().first;
+        last.line = line;
+    } catch (...) {
+    }
+}
 
 void Exception::SetSource(const char* file, int line, int kind) {
     AddLocation(file, line);
@@ -203,6 +226,19 @@ Exception Convert(const std::exception& e, const char* file, int line) {
 }  // namespace Velk::Error
 
 namespace kestra::testing {
+std::pair<std::string, int> LastExceptionLocation() {
+    auto& last = Velk::Error::last_location();
+    std::lock_guard lock(last.mutex);
+    return {last.file, last.line};
+}
+
+void ClearLastExceptionLocation() {
+    auto& last = Velk::Error::last_location();
+    std::lock_guard lock(last.mutex);
+    last.file.clear();
+    last.line = 0;
+}
+
 std::vector<std::pair<int, int>> RegisteredErrorModules() {
     std::lock_guard lock(kestra::detail::state().mutex);
     std::vector<std::pair<int, int>> out;

@@ -16,10 +16,12 @@
 
 #include "kestra/error.h"
 #include "kestra/memory.h"
+#include "pavo/replay_signature.h"
 #include "pavo/testing.h"
 #include "state.h"
 
 using namespace pavo::detail;
+namespace letter = Velk::PAVO::signature;
 
 namespace {
 
@@ -288,28 +290,28 @@ bool is_null(const Value& v) { return !v.is_array && v.token.type == Tok::Word &
 // `cls`: for an object parameter, the class its object must be of.
 bool fill_input(char kind, const Value& v, Slot& s, Velk::PAVO::CallEntry& e, const char* cls) {
     switch (kind) {
-    case 'i': {
+    case letter::kInt: {
         int x;
         if (v.is_array || !to_int(v.token, &x)) return false;
         std::memcpy(s.buf, &x, sizeof x);
         e.value = s.buf;
         return true;
     }
-    case 'e': {
+    case letter::kEnum: {
         int x;
         if (v.is_array || !to_enum(v.token, &x)) return false;
         std::memcpy(s.buf, &x, sizeof x);
         e.value = s.buf;
         return true;
     }
-    case 'd': {
+    case letter::kDouble: {
         double x;
         if (v.is_array || !to_double(v.token, &x)) return false;
         std::memcpy(s.buf, &x, sizeof x);
         e.value = s.buf;
         return true;
     }
-    case 'l': {
+    case letter::kLogical: {
         if (v.is_array || v.token.type != Tok::Word || (v.token.text != "true" && v.token.text != "false"))
             return false;
         bool b = v.token.text == "true";
@@ -317,13 +319,13 @@ bool fill_input(char kind, const Value& v, Slot& s, Velk::PAVO::CallEntry& e, co
         e.value = s.buf;
         return true;
     }
-    case 's':
+    case letter::kString:
         if (is_null(v)) return true;
         if (v.is_array || v.token.type != Tok::String) return false;
         s.text = v.token.text;
         e.value = s.text.data();
         return true;
-    case 'p': {
+    case letter::kObject: {
         void* obj = nullptr;
         if (!is_null(v)) {
             if (v.is_array || v.token.type != Tok::Word) return false;
@@ -341,15 +343,15 @@ bool fill_input(char kind, const Value& v, Slot& s, Velk::PAVO::CallEntry& e, co
     if (is_null(v)) return true;
     if (!v.is_array) return false;
     for (const Token& t : v.elements) {
-        if (kind == 'I' || kind == 'E') {
+        if (kind == letter::kIntArray || kind == letter::kEnumArray) {
             int x;
-            if (!(kind == 'I' ? to_int(t, &x) : to_enum(t, &x))) return false;
+            if (!(kind == letter::kIntArray ? to_int(t, &x) : to_enum(t, &x))) return false;
             s.ints.push_back(x);
-        } else if (kind == 'D') {
+        } else if (kind == letter::kDoubleArray) {
             double x;
             if (!to_double(t, &x)) return false;
             s.doubles.push_back(x);
-        } else if (kind == 'S') {
+        } else if (kind == letter::kStringArray) {
             if (t.type == Tok::Word && t.text == "null") {
                 s.strings.emplace_back();
                 s.string_ptrs.push_back(nullptr);
@@ -362,15 +364,18 @@ bool fill_input(char kind, const Value& v, Slot& s, Velk::PAVO::CallEntry& e, co
             return false;
         }
     }
-    if (kind == 'S')
+    if (kind == letter::kStringArray)
         for (std::size_t k = 0; k < s.strings.size(); ++k)
             if (!(v.elements[k].type == Tok::Word)) s.string_ptrs[k] = s.strings[k].c_str();
     // A present array is never null, even when empty.
     static const double empty[2] = {0, 0};
-    if (kind == 'D') e.value = s.doubles.empty() ? const_cast<double*>(empty) : s.doubles.data();
-    else if (kind == 'S') e.value = s.string_ptrs.empty() ? const_cast<double*>(empty) : static_cast<void*>(s.string_ptrs.data());
+    if (kind == letter::kDoubleArray) e.value = s.doubles.empty() ? const_cast<double*>(empty) : s.doubles.data();
+    else if (kind == letter::kStringArray)
+        e.value = s.string_ptrs.empty() ? const_cast<double*>(empty) : static_cast<void*>(s.string_ptrs.data());
     else e.value = s.ints.empty() ? const_cast<double*>(empty) : static_cast<void*>(s.ints.data());
-    e.count = static_cast<int>(kind == 'D' ? s.doubles.size() : kind == 'S' ? s.strings.size() : s.ints.size());
+    e.count = static_cast<int>(kind == letter::kDoubleArray   ? s.doubles.size()
+                               : kind == letter::kStringArray ? s.strings.size()
+                                                              : s.ints.size());
     return true;
 }
 
@@ -386,17 +391,20 @@ const Velk::PAVO::ReplayMethod* find_disposer(PAVO_type_class_s* c) {
     return nullptr;
 }
 
-bool is_array_kind(char kind) { return kind == 'I' || kind == 'D' || kind == 'S' || kind == 'E'; }
+bool is_array_kind(char kind) {
+    return kind == letter::kIntArray || kind == letter::kDoubleArray || kind == letter::kStringArray ||
+           kind == letter::kEnumArray;
+}
 
 // The input arrays of one count: each present array must hold as many
 // values as the first present array of its group, the count that the call
 // gets; a null array is passed as null with that count.
 bool counts_agree(const std::string& sig, const std::string& groups, std::vector<Velk::PAVO::CallEntry>& entries) {
     for (std::size_t k = 0; k < groups.size(); ++k) {
-        if (groups[k] == '-' || sig[2 * k] != 'i') continue;
+        if (groups[k] == '-' || sig[2 * k] != letter::kIn) continue;
         const Velk::PAVO::CallEntry* first = nullptr;
         for (std::size_t j = 0; j < groups.size() && !first; ++j)
-            if (groups[j] == groups[k] && sig[2 * j] == 'i' && entries[j].value) first = &entries[j];
+            if (groups[j] == groups[k] && sig[2 * j] == letter::kIn && entries[j].value) first = &entries[j];
         if (!first) continue;
         if (!entries[k].value) entries[k].count = first->count;
         else if (entries[k].count != first->count) return false;
@@ -441,13 +449,13 @@ bool replay_line(const std::string& text) {
     std::size_t arg = 0, out = 0, objects = 0;
     for (std::size_t k = 0; k < nparams; ++k) {
         char dir = sig[2 * k], kind = sig[2 * k + 1];
-        if (kind == 'p') classes[k] = m->classes ? m->classes[objects++] : nullptr;
+        if (kind == letter::kObject) classes[k] = m->classes ? m->classes[objects++] : nullptr;
         Velk::PAVO::CallEntry& e = call.Entries()[k];
-        if (dir == 'i') {
+        if (dir == letter::kIn) {
             if (arg >= line.args.size() || !fill_input(kind, line.args[arg++], slots[k], e, classes[k])) return false;
         } else {
             if (out >= line.outputs.size()) return false;
-            if (dir == 'o') {
+            if (dir == letter::kOut) {
                 // The output stands in the argument list under its name.
                 if (arg >= line.args.size() || line.args[arg].token.text != line.outputs[out]) return false;
                 ++arg;
@@ -472,15 +480,15 @@ bool replay_line(const std::string& text) {
     std::size_t o = 0;
     for (std::size_t k = 0; k < nparams; ++k) {
         char dir = sig[2 * k], kind = sig[2 * k + 1];
-        if (dir == 'i') continue;
+        if (dir == letter::kIn) continue;
         void* held = nullptr;
         std::memcpy(&held, slots[k].buf, sizeof held);
-        if (kind == 'p') {
+        if (kind == letter::kObject) {
             if (held && classes[k]) {
                 variables()[line.outputs[o]] = Variable{held, classes[k]};
                 live_objects()[held] = classes[k];
             }
-        } else if (kind == 's' || kind == 'I' || kind == 'D') {
+        } else if (kind == letter::kString || kind == letter::kIntArray || kind == letter::kDoubleArray) {
             SM_free(held);
         }
         ++o;

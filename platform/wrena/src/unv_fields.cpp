@@ -16,8 +16,6 @@ namespace wrena::detail {
 
 namespace {
 
-bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
-
 // Length of the valid UTF-8 sequence at text[i], or 0 when none starts there.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
     const auto b0 = static_cast<unsigned char>(text[i]);
@@ -66,23 +64,6 @@ std::string_view CharColumns::Slice(std::size_t first, std::size_t count) const 
     const std::size_t last = count > chars - first ? chars : first + count;
     return line_.substr(starts_[first], starts_[last] - starts_[first]);
 }
-
-std::string_view TrimBlanks(std::string_view text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && IsBlankChar(text[b])) ++b;
-    while (e > b && IsBlankChar(text[e - 1])) --e;
-    return text.substr(b, e - b);
-}
-
-std::string_view TrimTrailingBlanks(std::string_view text) {
-    std::size_t e = text.size();
-    while (e > 0 && IsBlankChar(text[e - 1])) --e;
-    return text.substr(0, e);
-}
-
-bool IsBlank(std::string_view text) { return TrimBlanks(text).empty(); }
-
-bool IsDelimiter(std::string_view line) { return TrimBlanks(line) == "-1"; }
 
 std::string ToUtf8(std::string_view bytes) {
     std::string out;
@@ -138,10 +119,6 @@ Field ParseInt(std::string_view field, int& out) {
 }
 
 namespace {
-
-// Powers of ten that a double holds exactly.
-constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool EqualsIgnoringCase(std::string_view a, const char* b) {
     std::size_t n = std::strlen(b);

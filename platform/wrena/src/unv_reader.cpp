@@ -2,16 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestra/cfi.h"
 #include "kestra/error.h"
+#include "kestra/memory.h"
 #include "unv_fields.h"
 #include "unv_model_impl.h"
 #include "wrena/wrena_errors.h"
@@ -82,6 +85,27 @@ public:
         }
         longer = total > keep;
         if (line.size() > keep) line.resize(keep);
+        return true;
+    }
+
+    // NextLine's line as a view: into the buffer where the whole line lies
+    // in it, else gathered into `scratch`. It holds until the next read.
+    bool NextLineView(std::string_view& view, std::string& scratch, std::size_t keep, bool& longer) {
+        if (pos_ < len_) {
+            const char* start = buf_.data() + pos_;
+            if (const void* nl = std::memchr(start, '\n', len_ - pos_)) {
+                const std::size_t take = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+                pos_ += take + 1;
+                consumed_ += take + 1;
+                ++line_;
+                const std::size_t total = take > 0 && start[take - 1] == '\r' ? take - 1 : take;
+                longer = total > keep;
+                view = std::string_view(start, std::min(total, keep));
+                return true;
+            }
+        }
+        if (!NextLine(scratch, keep, longer)) return false;
+        view = scratch;
         return true;
     }
 
@@ -476,11 +500,13 @@ private:
         if (expected > 0) {
             long long room = remaining >= 0 ? remaining / 2 + 1 : 0;
             d.values.reserve(static_cast<std::size_t>(std::min(expected, room)));
+            SM_advise_large_pages(d.values.data(), d.values.capacity() * sizeof(double));
         }
-        std::string line;
+        std::string scratch;
+        std::string_view line;
         bool longer = false;
         for (;;) {
-            if (!src_.NextLine(line, kDataLineMax, longer)) {
+            if (!src_.NextLineView(line, scratch, kDataLineMax, longer)) {
                 Fail(WRENA_ERR_TRUNCATED, "the file ends inside the values of dataset 58");
             }
             if (longer) Fail(WRENA_ERR_LINE_TOO_LONG, "a line of values of dataset 58");
@@ -490,9 +516,14 @@ private:
             while (pos < text.size()) {
                 const std::size_t w = width(d.values.size());
                 double v = 0.0;
-                const Field r = ParseRealField(text.substr(pos, w), v);
-                if (r == Field::Bad) Fail(WRENA_ERR_BAD_FIELD, "a value of dataset 58");
-                if (r == Field::Empty) Fail(WRENA_ERR_BAD_FIELD, "an empty value field of dataset 58");
+                const std::string_view field = text.substr(pos, w);
+                const bool laid_out = field.size() == w && (w == 20 ? ParseLaidOutReal<12>(field.data(), v)
+                                                                    : ParseLaidOutReal<5>(field.data(), v));
+                if (!laid_out) {
+                    const Field r = ParseRealField(field, v);
+                    if (r == Field::Bad) Fail(WRENA_ERR_BAD_FIELD, "a value of dataset 58");
+                    if (r == Field::Empty) Fail(WRENA_ERR_BAD_FIELD, "an empty value field of dataset 58");
+                }
                 d.values.push_back(v);
                 pos += w;
             }

@@ -7,8 +7,8 @@
 #include <exception>
 
 #include "pa_cae_afu_data_creator_pavo.h"
+#include "pa_cae_frame_pavo.h"
 #include "pavo/pavo.h"
-#include "tmlutil/pac/ind/pa_binding_frame.h"
 
 namespace {
 

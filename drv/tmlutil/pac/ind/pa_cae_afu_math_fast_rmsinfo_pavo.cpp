@@ -7,8 +7,8 @@
 #include <exception>
 
 #include "pa_cae_afu_math_fast_rmsinfo_pavo.h"
+#include "pa_cae_frame_pavo.h"
 #include "pavo/pavo.h"
-#include "tmlutil/pac/ind/pa_binding_frame.h"
 
 namespace {
 

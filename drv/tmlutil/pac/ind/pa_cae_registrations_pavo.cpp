@@ -4,8 +4,6 @@
 // The automation layer's static registrations, in load order: per class its
 // file, then its interface objects; last the file of the shared
 // enumerations. They are destroyed in the reverse order at unload.
-#include "pavo/pavo.h"
-#include "tmlutil/pac/ind/pa_enumerations.h"
 #include "pa_cae_afu_abscissa_header_info_pavo.h"
 #include "pa_cae_afu_data_convertor_pavo.h"
 #include "pa_cae_afu_data_creator_pavo.h"
@@ -17,6 +15,8 @@
 #include "pa_cae_afu_math_operation_pavo.h"
 #include "pa_cae_afu_ordinate_header_info_pavo.h"
 #include "pa_cae_afu_zheader_info_pavo.h"
+#include "pa_cae_frame_pavo.h"
+#include "pavo/pavo.h"
 
 namespace {
 

@@ -31,6 +31,12 @@ typedef struct SM_area_s* SM_area_t;
 SM_area_t SM_create_area(const char* name);
 char* SM_sprintf_in_area(SM_area_t area, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void SM_free_area(SM_area_t area);
+
+// Asks the kernel to back the whole 2 MiB pages inside [block, block + size)
+// with large pages where they are first touched: a fresh array of several
+// megabytes that is about to be filled then costs a few page faults instead
+// of one per 4 KiB. Only a hint; pages already touched stay as they are.
+void SM_advise_large_pages(void* block, size_t size);
 }
 
 namespace Velk::Memory {

@@ -1,7 +1,9 @@
 // Test interface of the system services' stand-in. Test programs and host
 // programs only; libtmlutil never includes it.
 #pragma once
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestra::testing {
@@ -49,5 +51,17 @@ int ListenerCount(int reason);
 // Fixes the time that CLOCK_ask_vr_comp_time gives (seconds since 1970);
 // a negative value goes back to the real clock.
 void SetFixedClock(long long seconds);
+
+// The source location most recently added to a host error exception
+// (Velk::Error::Exception::AddLocation), as (file, line); ("", 0) before any
+// and after ClearLastExceptionLocation.
+std::pair<std::string, int> LastExceptionLocation();
+void ClearLastExceptionLocation();
+
+// Out of memory on request: while set, SM_alloc, SM_alloc_persistent and
+// SM_realloc throw std::bad_alloc for a request of at least `bytes` bytes
+// and, when `below` is not 0, of fewer than `below` (bytes 0, the default,
+// turns it off).
+void FailAllocationsFrom(std::size_t bytes, std::size_t below = 0);
 
 }  // namespace kestra::testing

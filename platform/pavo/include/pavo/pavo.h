@@ -206,9 +206,8 @@ protected:
 // One method of a class that a journal line can name: property getters
 // (kind 1) and setters (kind 2) by property name, methods (kind 0) by the
 // name their lines are written with. `params` gives the parameters in journal
-// order, two letters each: the direction (i input, o output, r the last
-// output) and the kind (i int, d double, l logical, s text, e enumeration,
-// p object, I D S E arrays of ints, doubles, texts, enumerations).
+// order, two letters each: the direction and the kind, of the tables in
+// pavo/replay_signature.h.
 // What the replayer checks before it calls `replay`: `groups` gives one
 // letter per parameter of `params`, the same letter for the arrays that one
 // count counts and '-' for every other parameter; `classes` the class path of

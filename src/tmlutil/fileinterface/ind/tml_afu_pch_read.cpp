@@ -38,6 +38,7 @@
 #include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_afu_pch.h"
 #include "tmlutil/tml_error_codes.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 
 namespace {
 
@@ -678,17 +679,6 @@ private:
     RecordList records_;
 };
 
-int status_of(const std::exception& e) {
-    if (const auto* host = dynamic_cast<const Velk::Error::Exception*>(&e)) {
-        Velk::Error::Exception copy = *host;
-        copy.AddLocation(ERROR_ORIGIN);
-        return copy.Code();
-    }
-    Velk::Error::Exception host = Velk::Error::Severe::Convert(e, ERROR_ORIGIN);
-    host.AddLocation(ERROR_ORIGIN);
-    return host.Code();
-}
-
 }  // namespace
 
 // ---- the helpers open to the tests ------------------------------------------------------
@@ -832,7 +822,7 @@ std::string TML_PCH_record_name(const std::string& text) {
 
 int TML_AFU_PCH_read_pch_data(const char* file_name, int& count, const PA_AFU_MANAGER_requested_measure_type* types,
                               int type_count, TML_AFU_record_data_s** records) {
-    try {
+    return tml::Guarded({kSource, __LINE__}, [&]() -> int {
         std::set<int> requested;
         for (int k = 0; types && k < type_count; ++k) requested.insert(types[k]);
         if (!file_name || !records) return TML_ERR_NullValue;
@@ -854,7 +844,5 @@ int TML_AFU_PCH_read_pch_data(const char* file_name, int& count, const PA_AFU_MA
         *records = made.Release();
         count = n;
         return 0;
-    } catch (const std::exception& e) {
-        return status_of(e);
-    }
+    });
 }

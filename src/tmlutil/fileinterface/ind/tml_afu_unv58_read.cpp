@@ -270,6 +270,8 @@ int TML_AFU_UNV58_ask_record_values(const DS58Record* record, const DS164Units* 
 
     const std::size_t points = static_cast<std::size_t>(n);
     ScopedSMArray<float> xs(points), ys(real ? points : 2 * points);
+    SM_advise_large_pages(xs.get(), points * sizeof(float));
+    SM_advise_large_pages(ys.get(), (real ? points : 2 * points) * sizeof(float));
     if (form.abscissaSpacing == 1) {
         const double start = f.x.value(form.abscissaMinimum);
         const double increment = f.x.difference(form.abscissaIncrement);

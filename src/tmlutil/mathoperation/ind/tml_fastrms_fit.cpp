@@ -17,6 +17,7 @@
 #include "tmlutil/mathoperation/ind/tml_fastrms_linalg.h"
 #include "tmlutil/mathoperation/ind/tml_fastrms_minphase.h"
 #include "tmlutil/mathoperation/ind/tml_fastrms_resample.h"
+#include "tmlutil/no/ind/tml_guarded.h"
 #include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_fastrms_fit.h"
@@ -355,12 +356,8 @@ extern "C" int TML_MATH_calculate_fast_rms_psd_fit(int measure, int n, const flo
     try {
         return Fit(measure, n, x, y, number_of_points, order, relative_order, use_highpass, cutoff_fraction,
                    add_sidelobes, slope, interpolation_method, out);
-    } catch (Velk::Error::Exception& e) {
-        e.AddLocation(kSource, __LINE__);
+    } catch (...) {
         out.Fail();
-        return e.Code();
-    } catch (const std::exception& e) {
-        out.Fail();
-        return Velk::Error::Severe::Convert(e, kSource, __LINE__).Code();
+        return tml::StatusOfCurrentException({kSource, __LINE__});
     }
 }

@@ -81,14 +81,17 @@ int run_time_passes(const char* afu_file, int index, int output_type, const char
 
 // The operation by the abscissa measure of the source: `frequency()` over
 // frequency, `time()` over time, 3802900 for any other measure; the status
-// of reading the header when that fails.
+// of reading the header when that fails. Each step is an operation under the
+// guard already; the guard here makes the whole a guarded operation too.
 template <class Frequency, class Time>
 int run_by_measure(const char* afu_file, int index, Frequency frequency, Time time) {
-    int measure = 0;
-    if (int status = TML_MATH_ask_abscissa_measure(afu_file, index, &measure)) return status;
-    if (measure == kMeasureFrequency) return frequency();
-    if (measure == kMeasureTime) return time();
-    return TML_ERR_AbscissaMeasureMustBeFrequencyOrTime;
+    return tml_math_road::guarded_operation([&] {
+        int measure = 0;
+        if (int status = TML_MATH_ask_abscissa_measure(afu_file, index, &measure)) return status;
+        if (measure == kMeasureFrequency) return frequency();
+        if (measure == kMeasureTime) return time();
+        return static_cast<int>(TML_ERR_AbscissaMeasureMustBeFrequencyOrTime);
+    });
 }
 
 }  // namespace tml_math_calculus

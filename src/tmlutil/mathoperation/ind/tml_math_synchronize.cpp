@@ -377,11 +377,8 @@ int TML_MATH_data_point_synchronization(float d, float start, float end, int mod
 
 extern "C" int TML_MATH_ddata_point_synchronization(double d, double start, double end, int mode, int count,
                                                     int** counts, double*** x, double*** re, double*** im) {
-    try {
-        return synchronize<double>(d, start, end, mode, count, counts, x, re, im);
-    } catch (const std::exception& e) {
-        return Velk::Error::Severe::Convert(e, kSource, __LINE__).Code();
-    }
+    return tml::Guarded({kSource, __LINE__},
+                        [&] { return synchronize<double>(d, start, end, mode, count, counts, x, re, im); });
 }
 
 void TML_MATH_list_failed_record(const char* file, const char* record_name) {

@@ -4,8 +4,9 @@
 //                                     and corrections of CSV and MAT data;
 //   tml_afu_manager_export.cpp        the export options and the unit and
 //                                     data-format conversion of CSV and MAT data;
-//   tml_afu_manager_exchange.cpp      the notes in the listing window and the
-//                                     guard that turns exceptions into codes.
+//   tml_afu_manager_exchange.cpp      the notes in the listing window;
+//   tml_exchange_formats.cpp          the table of the formats and the entry
+//                                     checks of the imports and exports.
 #pragma once
 #include <exception>
 
@@ -13,6 +14,7 @@
 #include "kestra/error.h"
 #include "plova/plova.h"
 #include "plova/plova_types.h"
+#include "tml_exchange_formats.h"
 #include "tmlutil/tml_afu_csv_template.h"
 #include "tmlutil/tml_afu_dac.h"
 #include "tmlutil/tml_afu_mat.h"
@@ -111,26 +113,6 @@ namespace tml::exchange {
 inline constexpr const char* kNoteSource = "no/ind/tml_afu_manager_exchange";
 inline constexpr const char* kNoteContext = "Tramelo -> Import/Export AFU";
 
-// The exchange formats of the imports and exports: the file types their
-// files have (one or two) and the code for a file of another type.
-struct ExchangeFormat {
-    int type;
-    int other_type;  // 0 when there is one
-    int wrong_type_code;
-};
-inline constexpr ExchangeFormat kCsvFormat {175, 0, 3802605};
-inline constexpr ExchangeFormat kDacFormat {206, 0, 3802726};
-inline constexpr ExchangeFormat kMatFormat {222, 0, 3802660};
-inline constexpr ExchangeFormat kRpcFormat {205, 0, 3802760};
-inline constexpr ExchangeFormat kUnvFormat {202, 228, 3802801};
-inline constexpr ExchangeFormat kSolverResultsFormat {299, 0, 3802601};
-
-// The entry checks of an import or export, in order: a null or empty name of
-// either file gives `null_code`, an AFU name of another type 3803506, an
-// exchange file of another type the format's code; else 0.
-int CheckExchangeFiles(const char* exchange_file, const char* afu_file, const ExchangeFormat& format,
-                       int null_code);
-
 // A double narrowed to float; a finite value beyond the float range becomes
 // the infinity of its sign.
 float Narrow(double value);
@@ -140,20 +122,5 @@ float Narrow(double value);
 void WriteNote(const char* key, const char* english);
 // Prints a text as it stands, the same way.
 void WriteText(const char* text);
-
-// The code of the exception being handled, with the source location added:
-// the host's error exception as it is, any other standard exception
-// converted. Only inside a catch block.
-int CodeOfException(const char* source, int line);
-
-// Runs `body` (which returns a status); an exception becomes its code.
-template <class Body>
-int Guarded(const char* source, int line, Body&& body) {
-    try {
-        return body();
-    } catch (...) {
-        return CodeOfException(source, line);
-    }
-}
 
 }  // namespace tml::exchange

@@ -11,6 +11,7 @@
 #include "pavo/option_setting.h"
 #include "plova/plova.h"
 #include "tml_afu_manager_exchange_internal.h"
+#include "tml_guarded.h"
 #include "tml_store_codes.h"
 #include "tmlutil/tml_afu_csv_template.h"
 #include "tmlutil/tml_afu_dac.h"
@@ -306,7 +307,7 @@ extern "C" {
 int TML_AFU_MANAGER_export_afu_record_to_csv(const char* afu_file, int index, const char* csv_file) {
     if (int status = CheckExchangeFiles(csv_file, afu_file, tml::exchange::kCsvFormat, TML_ERR_NullValue))
         return status;
-    return tml::exchange::Guarded(kSource, __LINE__, [&] {
+    return tml::Guarded({kSource, __LINE__}, [&] {
         TML_plova_header_s header;
         TML_AFU_InitializePlovaHeader(&header);
         CsvTemplate t;
@@ -334,7 +335,7 @@ int TML_AFU_MANAGER_export_afu_record_to_csv(const char* afu_file, int index, co
 int TML_AFU_MANAGER_export_afu_record_to_mat(const char* afu_file, int index, const char* mat_file) {
     if (int status = CheckExchangeFiles(mat_file, afu_file, tml::exchange::kMatFormat, TML_ERR_NullValue))
         return status;
-    return tml::exchange::Guarded(kSource, __LINE__, [&] {
+    return tml::Guarded({kSource, __LINE__}, [&] {
         TML_plova_header_s header;
         TML_AFU_InitializePlovaHeader(&header);
         MatData d;
@@ -359,7 +360,7 @@ int TML_AFU_MANAGER_export_afu_record_to_mat(const char* afu_file, int index, co
 int TML_AFU_MANAGER_export_afu_record_to_dac(const char* afu_file, int index, const char* dac_file) {
     if (int status = CheckExchangeFiles(dac_file, afu_file, tml::exchange::kDacFormat, TML_ERR_NullValue))
         return status;
-    return tml::exchange::Guarded(kSource, __LINE__, [&] {
+    return tml::Guarded({kSource, __LINE__}, [&] {
         TML_plova_header_s header;
         TML_AFU_InitializePlovaHeader(&header);
         DacData d;
@@ -388,7 +389,7 @@ int TML_AFU_MANAGER_export_afu_record_to_dac(const char* afu_file, int index, co
 int TML_AFU_MANAGER_export_afu_record_to_unv58(const char* afu_file, int index, const char* unv_file) {
     if (int status = CheckExchangeFiles(unv_file, afu_file, tml::exchange::kUnvFormat, TML_ERR_NullValue))
         return status;
-    return tml::exchange::Guarded(kSource, __LINE__, [&] {
+    return tml::Guarded({kSource, __LINE__}, [&] {
         const TML_AFU_UNV58_record_list list {{index, std::string(afu_file)}};
         return TML_AFU_UNV58_export_records(list, unv_file);
     });
@@ -397,7 +398,7 @@ int TML_AFU_MANAGER_export_afu_record_to_unv58(const char* afu_file, int index, 
 int TML_AFU_MANAGER_export_afu_to_unv58(const char* afu_file, const char* unv_file) {
     if (int status = CheckExchangeFiles(unv_file, afu_file, tml::exchange::kUnvFormat, TML_ERR_NullValue))
         return status;
-    return tml::exchange::Guarded(kSource, __LINE__, [&] {
+    return tml::Guarded({kSource, __LINE__}, [&] {
         const int handle = TML_AFU_ask_file_handle(afu_file);
         int count = 0;
         int* indexes = nullptr;
@@ -418,7 +419,7 @@ int TML_AFU_MANAGER_export_afu_to_unv58(const char* afu_file, const char* unv_fi
 int TML_AFU_MANAGER_export_afu_to_rpc(const char* afu_file, const char* rpc_file) {
     if (int status = CheckExchangeFiles(rpc_file, afu_file, tml::exchange::kRpcFormat, TML_PLOVA_NoFileName))
         return status;
-    return tml::exchange::Guarded(kSource, __LINE__, [&] {
+    return tml::Guarded({kSource, __LINE__}, [&] {
         const int handle = TML_AFU_ask_file_handle(afu_file);
         int count = 0;
         int* indexes = nullptr;

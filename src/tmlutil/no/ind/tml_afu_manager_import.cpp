@@ -17,6 +17,7 @@
 #include "plova/plova_legacy.h"
 #include "tml_afu_manager_exchange_internal.h"
 #include "tml_afu_record_internal.h"
+#include "tml_guarded.h"
 #include "tml_host_interfaces.h"
 #include "tml_store_codes.h"
 #include "tmlutil/tml_afu_csv_template.h"
@@ -151,7 +152,7 @@ template <class NameOf>
 int write_curves(const char* afu_file, const Curves& c, NameOf name_of) {
     const int handle = TML_AFU_ask_file_handle(afu_file);
     const int count = record_count(c);
-    const int status = tml::exchange::Guarded(kSource, __LINE__, [&] {
+    const int status = tml::Guarded({kSource, __LINE__}, [&] {
         int st = 0;
         for (int i = 0; i < count && st == 0; ++i) {
             StoreRecord r;
@@ -314,7 +315,7 @@ extern "C" {
 int TML_AFU_MANAGER_import_afu_from_csv(const char* csv_file, const char* afu_file) {
     if (int status = CheckExchangeFiles(csv_file, afu_file, tml::exchange::kCsvFormat, TML_ERR_NullValue))
         return status;
-    return tml::exchange::Guarded(kSource, __LINE__, [&] {
+    return tml::Guarded({kSource, __LINE__}, [&] {
         CsvTemplate t;
         if (int status = TML_AFU_CSV_read_csv_data(csv_file, t.get())) return status;
         if (Velk::CaeUI::Tml::IDUNLA_UtilityInterface* navigator = TML_AFU_MANAGER_ask_navigator_utility()) {
@@ -340,7 +341,7 @@ int TML_AFU_MANAGER_import_afu_from_csv(const char* csv_file, const char* afu_fi
 int TML_AFU_MANAGER_import_afu_from_mat(const char* mat_file, const char* afu_file) {
     if (int status = CheckExchangeFiles(mat_file, afu_file, tml::exchange::kMatFormat, TML_ERR_NullValue))
         return status;
-    return tml::exchange::Guarded(kSource, __LINE__, [&] {
+    return tml::Guarded({kSource, __LINE__}, [&] {
         MatData d;
         if (int status = TML_AFU_MAT_read_mat_file(mat_file, d.get())) return status;
         if (Velk::CaeUI::Tml::IDUNLA_UtilityInterface* navigator = TML_AFU_MANAGER_ask_navigator_utility()) {
@@ -361,7 +362,7 @@ int TML_AFU_MANAGER_import_afu_from_dac(const char* dac_file, const char* afu_fi
     const int handle = TML_AFU_ask_file_handle(afu_file);
     DacData d;
     if (int status = TML_AFU_DAC_read_dac_file(dac_file, d.get())) return status;
-    const int status = tml::exchange::Guarded(kSource, __LINE__, [&] {
+    const int status = tml::Guarded({kSource, __LINE__}, [&] {
         StoreRecord r;
         r->abscissa.spacing = tml::store_codes::kRecordSpacingEven;
         r->ordinate.data_format = tml::store_codes::kFormatReal;
@@ -390,7 +391,7 @@ int TML_AFU_MANAGER_import_afu_from_rpc(const char* rpc_file, const char* afu_fi
     if (int status = TML_AFU_RPC_read_rpc_file(rpc_file, d.get())) return status;
     if (d->channel_count < 1 || d->point_count < 0) return TML_ERR_InvalidDataForExportToAfu;
     const int handle = TML_AFU_ask_file_handle(afu_file);
-    const int status = tml::exchange::Guarded(kSource, __LINE__, [&] {
+    const int status = tml::Guarded({kSource, __LINE__}, [&] {
         int st = 0;
         for (int c = 0; c < d->channel_count && st == 0; ++c) {
             StoreRecord r;
@@ -443,7 +444,7 @@ int TML_AFU_MANAGER_import_afu_from_unv58(const char* unv_file, const char* afu_
     // (when the caller asks for it), and after an exception.
     bool reached_records = false;
     bool failed_by_exception = false;
-    const int status = tml::exchange::Guarded(kSource, __LINE__, [&]() -> int {
+    const int status = tml::Guarded({kSource, __LINE__}, [&]() -> int {
         try {
             Velk::CaeFem::UnvReader reader(unv_file);
             std::unique_ptr<Velk::CaeFem::IUnvModel> model(Velk::CaeFem::UnvModelFactory::Get(reader));

@@ -17,10 +17,13 @@
 #include "tmlutil/tml_csv_data_block.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tmlutil_external_utils.h"
+#include "tml_guarded.h"
 
 namespace Velk::CaeUtils::Tml {
 
 namespace {
+
+constexpr const char* kSource = "no/ind/tml_csv_file_exporter";
 
 constexpr const char* kBanner[] = {
     "!==============================================================================",
@@ -134,10 +137,13 @@ int CsvFileExporter::Write() {
             return TML_ERR_InvalidLineInCsv;
         }
         return 0;
-    } catch (const std::exception&) {
+    } catch (...) {
         if (stream_.is_open()) stream_.close();
         std::remove(temporary_.c_str());
-        return TML_ERR_InvalidLineInCsv;
+        const int status = tml::StatusOfCurrentException({kSource, __LINE__});
+        // Out of memory is reported as such; any other failure (a column out
+        // of range, a stream error) is a line that could not be written.
+        return status == KESTRA_ERR_NO_MEMORY ? status : TML_ERR_InvalidLineInCsv;
     }
 }
 

@@ -1,13 +1,19 @@
-// The one way the library turns exceptions into status codes. Every exported
-// function returns 0 or a status and never throws: its body runs under
-// Guarded (or, where a failure needs clean-up first, its handler calls
-// StatusOfCurrentException).
+// The one way the library turns exceptions into status codes. An exported
+// function that owns a task runs its body under Guarded (or, where a failure
+// needs clean-up first, its handler cleans up and then calls
+// StatusOfCurrentException), and returns 0 or a status without throwing.
+// Some exported functions let an exception pass to their caller on purpose:
+// they are listed, each group with its reason, in
+// scripts/exceptions-pass.txt, and scripts/check-guards fails when an
+// exported function is neither guarded nor listed.
 //
 // A host error exception (Velk::Error::Exception) is taken unchanged and
 // gets the operation's source location; any other standard exception,
 // std::bad_alloc included, becomes the host's error exception through
 // Velk::Error::Severe::Convert with that location. Anything else is an
-// unexpected internal error (KESTRA_ERR_STD_EXCEPTION).
+// unexpected internal error (KESTRA_ERR_STD_EXCEPTION). Neither function can
+// throw: a failure while annotating (no memory left for the location or the
+// converted exception's text) still gives a status.
 #pragma once
 #include <exception>
 #include <new>

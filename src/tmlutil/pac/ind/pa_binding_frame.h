@@ -1,7 +1,9 @@
 // Shared pieces of the automation binding frame
-// (src/tmlutil/pac/ind/pa_binding_frame.cpp) that the generated drivers and
-// the test prints call.
+// (src/tmlutil/pac/ind/pa_binding_frame.cpp) that the implementations and the
+// test prints call; what the generated drivers call of it is the generated
+// pa_cae_frame_pavo.h, their only include of the frame.
 #pragma once
+#include "tmlutil/pac/ind/pa_cae_frame_pavo.h"
 #include "tmlutil/pac/ind/pa_enumerations.h"
 
 // Automation statuses.
@@ -15,12 +17,7 @@ enum : int {
     PA_STATUS_MACHINE_FAULT = 65,
 };
 
-// To be called inside a catch block of a standard exception in a journalled
-// routine: the exception as the host's error exception, given the driver's
-// source and the line, kind 2. When the framework asks for it to be passed on
-// it is thrown again (the call is not ended); otherwise it is handled (codes
-// above 65) and closed, and its code is returned as the call's status.
-int PA_journalled_routine_exception(const char* source, int line);
-// The same for library code (kind 0), without asking the framework: the
-// exception's code, the exception handled and closed.
+// For library code what PA_journalled_routine_exception (pa_cae_frame_pavo.h)
+// is for the journalled routines, with kind 0 and without asking the
+// framework: the exception's code, the exception handled and closed.
 int PA_library_exception(const char* source, int line);

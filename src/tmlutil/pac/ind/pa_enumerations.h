@@ -4,6 +4,7 @@
 #pragma once
 #include "craka/xy_function_enums.h"
 #include "pavo/pavo.h"
+#include "tmlutil/pac/ind/pa_cae_frame_pavo.h"
 
 namespace tml::pa {
 
@@ -25,8 +26,5 @@ bool EnumMemberText(const char* path, int value, char* text, int size);
 
 }  // namespace tml::pa
 
-// Init function of the enumeration file KZOpen.CAE_XYFunctionDataTypes:
-// registers the eleven shared enumerations and their members, once.
-void CAE_XYFunctionDataTypes_InitEnums();
-// Adds the members of a nested enumeration to its handle, in order.
-void PA_add_enum_members(PAVO_type_enum_p handle, const char* path);
+// The init function of the shared enumerations' file and the registration of
+// a class's nested ones are declared with what the drivers call of the frame.

@@ -9,23 +9,29 @@
 #include "kestra/memory.h"
 #include "pavo/afu_file_manager.h"
 #include "plova/plova.h"
+#include "tmlutil/no/ind/tml_exchange_formats.h"
 #include "tmlutil/pac/ind/pa_binding_frame.h"
 #include "tmlutil/pac/ind/pa_cae_afu_manager_pavo.h"
 #include "tmlutil/tml_afu_listing.h"
 #include "tmlutil/tml_afu_manager.h"
-#include "tmlutil/tml_afu_manager_exchange.h"
 #include "tmlutil/tml_afu_pch.h"
+#include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_pa_objects.h"
 #include "tmlutil/tml_pa_units.h"
 
 namespace {
 
 using Rec = TML_AFU_table_func_s;
-constexpr int kInvalidFileType = 3802601;  // "Invalid file type for AFU importing or exporting."
+using tml::exchange::AutomationOperation;
+using tml::exchange::ExchangeFormat;
+constexpr int kInvalidFileType = TML_ERR_InvalidFileTypeForImportExport;
 
 bool empty(const char* text) { return !text || !*text; }
 
-int file_type(const char* name) { return CFI_get_file_type(name); }
+// The format that the operation routes the file to by its type, or null.
+const ExchangeFormat* routed(AutomationOperation operation, const char* file) {
+    return tml::exchange::RoutedFormat(operation, CFI_get_file_type(file));
+}
 
 // Hands a time text to the caller's output, or frees it.
 void hand_over(char* text, char** out) {
@@ -133,27 +139,15 @@ int PAX_AFU_MANAGER_delete_afu_file(const char* file) {
 int PAX_AFU_MANAGER_import_afu(const char* import_file, const char* afu_file) {
     if (empty(import_file)) return PA_STATUS_MISSING_ARGUMENT_1;
     if (empty(afu_file)) return PA_STATUS_MISSING_ARGUMENT_2;
-    switch (file_type(import_file)) {
-    case 175: return TML_AFU_MANAGER_import_afu_from_csv(import_file, afu_file);
-    case 202: return TML_AFU_MANAGER_import_afu_from_unv58(import_file, afu_file, true);
-    case 205: return TML_AFU_MANAGER_import_afu_from_rpc(import_file, afu_file);
-    case 206: return TML_AFU_MANAGER_import_afu_from_dac(import_file, afu_file);
-    case 222: return TML_AFU_MANAGER_import_afu_from_mat(import_file, afu_file);
-    case 299: return TML_AFU_MANAGER_import_afu_from_kolbar(import_file, afu_file, true);
-    default: return kInvalidFileType;
-    }
+    const ExchangeFormat* format = routed(AutomationOperation::ImportAfu, import_file);
+    return format ? format->import(import_file, afu_file) : kInvalidFileType;
 }
 
 int PAX_AFU_MANAGER_export_afu(const char* afu_file, int index, const char* export_file) {
     if (empty(afu_file)) return PA_STATUS_MISSING_ARGUMENT_1;
     if (empty(export_file)) return PA_STATUS_MISSING_ARGUMENT_3;
-    switch (file_type(export_file)) {
-    case 175: return TML_AFU_MANAGER_export_afu_record_to_csv(afu_file, index, export_file);
-    case 202: return TML_AFU_MANAGER_export_afu_record_to_unv58(afu_file, index, export_file);
-    case 206: return TML_AFU_MANAGER_export_afu_record_to_dac(afu_file, index, export_file);
-    case 222: return TML_AFU_MANAGER_export_afu_record_to_mat(afu_file, index, export_file);
-    default: return kInvalidFileType;
-    }
+    const ExchangeFormat* format = routed(AutomationOperation::ExportAfu, export_file);
+    return format ? format->export_record(afu_file, index, export_file) : kInvalidFileType;
 }
 
 int PAX_AFU_MANAGER_rename_record(const char* file, int index, const char* name) {
@@ -182,11 +176,8 @@ int PAX_AFU_MANAGER_list_file_information(const char* file, bool points, const c
 int PAX_AFU_MANAGER_export_afu_file(const char* afu_file, const char* export_file) {
     if (empty(afu_file)) return PA_STATUS_MISSING_ARGUMENT_1;
     if (empty(export_file)) return PA_STATUS_MISSING_ARGUMENT_2;
-    switch (file_type(export_file)) {
-    case 205: return TML_AFU_MANAGER_export_afu_to_rpc(afu_file, export_file);
-    case 202: return TML_AFU_MANAGER_export_afu_to_unv58(afu_file, export_file);
-    default: return kInvalidFileType;
-    }
+    const ExchangeFormat* format = routed(AutomationOperation::ExportAfuFile, export_file);
+    return format ? format->export_file(afu_file, export_file) : kInvalidFileType;
 }
 
 int PAX_AFU_MANAGER_create_afu_header_id(TML_AFU_record_id_s** out) { return PAUTL_AFU_HEADER_ID__new(out); }
