@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/case_scale.h"
 #include "csv_mat_test_support.h"
 #include "csv_template_write_cases.h"
 #include "tmlutil/fileinterface/ind/tml_afu_csv_template_internal.h"
@@ -28,17 +29,7 @@ using csv_mat_test::WriteBytes;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kScale = 8;  // the sanitizer build runs the same cases, fewer of them
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kScale = 8;
-#else
-constexpr int kScale = 1;
-#endif
-#else
-constexpr int kScale = 1;
-#endif
+constexpr int kScale = testsupport::kCaseScale;  // fewer cases in the sanitizer build
 
 struct Template {
     TML_AFU_CSV_template_data_s t;

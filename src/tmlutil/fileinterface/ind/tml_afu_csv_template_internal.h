@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tmlutil/tml_afu_csv_template.h"
+#include "tmlutil/tml_number_text.h"
 
 // Line tests on a line already trimmed of white space at both ends.
 bool TML_AFU_CSV_is_comment_line(std::string_view line);
@@ -95,12 +96,10 @@ std::string data_comment();
 std::string attribute_text(const TML_AFU_CSV_template_data_s* t, int keyword);
 // "# name0,    name1,    name2" of the names that are present.
 std::string column_name_line(const TML_AFU_CSV_template_data_s* t);
-// Most characters of one value in the "%E" form ("-1.797693E+308").
-constexpr std::size_t kMaxValueChars = 14;
-// Writes a value as printf's "%E" writes it (in the default rounding mode)
-// and returns the end: "-1.234567E-05", "0.000000E+00", "-0.000000E+00",
-// "INF", "-INF", "NAN", "-NAN". At most kMaxValueChars characters.
-char* put_e(char* out, double v);
+// The "%E" form of a value (tmlutil/tml_number_text.h), which the writer
+// writes every value in.
+using tml::number_text::kMaxValueChars;
+using tml::number_text::put_e;
 // Appends one value in a "%E" form (with a prefix or suffix) to a row text.
 void append_value(std::string& row, const char* fmt, double v);
 // printf into a string.

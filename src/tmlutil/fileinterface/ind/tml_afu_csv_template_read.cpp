@@ -1,10 +1,8 @@
 // CSV template files: the reader (attribute lines, column names, data lines).
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +23,7 @@
 #include "tml_file_end.h"
 #include "tmlutil/tml_afu_csv_template.h"
 #include "tmlutil/tml_error_codes.h"
+#include "tmlutil/tml_number_text.h"
 #include "tmlutil/no/ind/tml_guarded.h"
 
 using namespace tml::csv_template;
@@ -139,128 +138,6 @@ std::uint64_t file_size_of(int handle) {
     return static_cast<std::uint64_t>(size);
 }
 
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
-
-// Eight bytes of a text, the first in the lowest byte.
-std::uint64_t load8(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
-}
-
-// How many of eight bytes (the first in the lowest byte) are decimal digits
-// before the first that is not.
-[[gnu::always_inline]] inline unsigned digit_run(std::uint64_t bytes) {
-    const std::uint64_t t = bytes ^ 0x3030303030303030u;  // a digit becomes 0..9
-    const std::uint64_t high = t & 0xF0F0F0F0F0F0F0F0u;
-    const std::uint64_t low = ((t & 0x0F0F0F0F0F0F0F0Fu) + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u;
-    const std::uint64_t other = high | low;  // non-zero in every byte that is no digit
-    return other ? static_cast<unsigned>(std::countr_zero(other)) / 8 : 8;
-}
-
-// The number that the first `n` (1..8) bytes, all digits, spell.
-[[gnu::always_inline]] inline std::uint64_t digits_value(std::uint64_t bytes, unsigned n) {
-    std::uint64_t v = (bytes - 0x3030303030303030u) << (8 * (8 - n));  // leading zeros fill the top
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-         (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-        32;
-    return v;
-}
-
-constexpr std::uint64_t kPowersOfTenU64[] = {1,       10,       100,       1000,       10000,
-                                             100000,  1000000,  10000000,  100000000};
-
-// Reads a run of digits into `mantissa`; `count` gets how many there were.
-// Eight at a time where the text has eight bytes left.
-[[gnu::always_inline]] inline const char* scan_digits(const char* p, const char* last, std::uint64_t* mantissa, int* count) {
-    std::uint64_t m = *mantissa;
-    int n = 0;
-    while (last - p >= 8) {
-        const std::uint64_t bytes = load8(p);
-        const unsigned run = digit_run(bytes);
-        if (run == 0) break;
-        m = m * kPowersOfTenU64[run] + digits_value(bytes, run);
-        p += run;
-        n += static_cast<int>(run);
-        if (run < 8 || n > 19) {
-            *mantissa = m;
-            *count = n;
-            return p;
-        }
-    }
-    for (; p < last && is_digit(*p) && n <= 19; ++p, ++n) m = m * 10 + static_cast<unsigned>(*p - '0');
-    *mantissa = m;
-    *count = n;
-    return p;
-}
-
-// Reads the common number of a data file at `p`: [+|-]digits[.digits]
-// [(E|e)[+|-]digits] with at most 19 digits that make an integer of at
-// most 2^53 and a small exponent, converted with one exactly rounded
-// multiplication or division of two exact doubles (so the value is the
-// correctly rounded one that from_chars gives too). Returns where the
-// number ends, or null for any other text (which the general field parser
-// then reads).
-[[gnu::always_inline]] inline const char* scan_simple_decimal(const char* p, const char* last, double* value) {
-    if (p == last) return nullptr;
-    const bool negative = *p == '-';
-    p += negative || *p == '+';
-    // The form that printf's "%E" writes, d.ddddddE+dd, at once.
-    if (last - p >= 12) {
-        const std::uint64_t w = load8(p) ^ (std::uint64_t{'.' ^ '0'} << 8);
-        const std::uint64_t x = load8(p + 4) >> 32;  // bytes 8..11
-        if (digit_run(w) == 8 && ((w >> 8) & 0xFF) == '0' && ((x & 0xFF) | 0x20) == 'e' &&
-            (((x >> 8) & 0xFF) == '+' || ((x >> 8) & 0xFF) == '-') &&
-            digit_run((x >> 16) | 0x3030303030300000u) == 8 && (last - p == 12 || !is_digit(p[12]))) {
-            const std::uint64_t v8 = digits_value(w, 8);
-            const std::uint64_t d0 = (w & 0xFF) - '0';
-            const std::uint64_t mantissa = v8 - 9000000 * d0;
-            const int e = static_cast<int>(((x >> 16) & 0xFF) - '0') * 10 + static_cast<int>(((x >> 24) & 0xFF) - '0');
-            const int exponent = (((x >> 8) & 0xFF) == '-' ? -e : e) - 6;
-            if (exponent >= -22 && exponent <= 22) {
-                double v = static_cast<double>(mantissa);
-                v = exponent < 0 ? v / kExactPowersOfTen[-exponent] : v * kExactPowersOfTen[exponent];
-                *value = negative ? -v : v;
-                return p + 12;
-            }
-        }
-    }
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    p = scan_digits(p, last, &mantissa, &digits);
-    if (digits == 0) return nullptr;  // ".5", "-", "inf" and the like
-    int exponent = 0;                 // of ten, from the digits after the point
-    if (p < last && *p == '.') {
-        int fraction = 0;
-        p = scan_digits(p + 1, last, &mantissa, &fraction);
-        if (fraction == 0) return nullptr;  // "1."
-        digits += fraction;
-        exponent = -fraction;
-    }
-    if (digits > 19 || mantissa > (std::uint64_t{1} << 53)) return nullptr;
-    if (p < last && (*p | 0x20) == 'e') {
-        ++p;
-        bool minus = false;
-        if (p < last && (*p == '+' || *p == '-')) minus = *p++ == '-';
-        const char* start = p;
-        int e = 0;
-        for (; p < last && is_digit(*p) && p - start < 4; ++p) e = e * 10 + (*p - '0');
-        if (p == start || (p < last && is_digit(*p))) return nullptr;
-        exponent += minus ? -e : e;
-    }
-    if (exponent < -22 || exponent > 22) return nullptr;
-    double v = static_cast<double>(mantissa);  // exact: at most 2^53
-    v = exponent < 0 ? v / kExactPowersOfTen[-exponent] : v * kExactPowersOfTen[exponent];
-    *value = negative ? -v : v;
-    return p;
-}
-
 }  // namespace
 
 bool TML_AFU_CSV_is_comment_line(std::string_view line) { return line.empty() || line.front() == '!'; }
@@ -361,18 +238,8 @@ bool TML_AFU_CSV_parse_value(std::string_view field, double* value) {
     }
     const char* first = field.data();
     const char* last = first + field.size();
-    // A leading plus sign is what printf's "%+E" writes; from_chars takes
-    // only the minus sign.
-    if (*first == '+') {
-        ++first;
-        if (first == last || *first == '-' || *first == '+') return false;
-    }
     double v = 0.0;
-    if (scan_simple_decimal(first, last, &v) == last) {
-        *value = v;
-        return true;
-    }
-    auto result = std::from_chars(first, last, v, std::chars_format::general);
+    const auto result = tml::number_text::read_decimal(first, last, &v, tml::number_text::ExponentForm::Marked);
     if (result.ptr != last) return false;
     if (result.ec == std::errc::result_out_of_range) {
         // Too small for a double: the value rounds to zero (or a denormal);
@@ -440,7 +307,7 @@ bool read_plain_row(std::string_view line, std::size_t columns, TML_AFU_CSV_valu
     double* out = values->values + values->count;
     std::size_t c = 0;
     for (; c < columns && p < last; ++c) {
-        const char* q = scan_simple_decimal(p, last, &out[c]);
+        const char* q = tml::number_text::scan_exact_decimal(p, last, &out[c]);
         if (!q) return false;
         p = q;
         if (p == last) {

@@ -39,6 +39,7 @@
 #include "tmlutil/tml_afu_pch.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/no/ind/tml_guarded.h"
+#include "tmlutil/tml_number_text.h"
 
 namespace {
 
@@ -707,89 +708,21 @@ string_view TML_PCH_columns(string_view line, int a, int b) {
 }
 
 int TML_PCH_to_int(string_view field) {
-    if (!field.empty() && field.front() == '+') {
-        field.remove_prefix(1);
-        if (!field.empty() && (field.front() == '+' || field.front() == '-')) raise_not_a_number();
-    }
+    const char* begin = field.data();
+    const char* end = begin + field.size();
+    if (!tml::number_text::skip_plus_sign(&begin, end)) raise_not_a_number();
     int value = 0;
-    const auto result = std::from_chars(field.data(), field.data() + field.size(), value, 10);
+    const auto result = std::from_chars(begin, end, value, 10);
     if (result.ec != std::errc()) raise_not_a_number();
     return value;
 }
 
-namespace {
-
-// The common case of a decimal number of at most 15 digits whose power of
-// ten lies within 1e-22 to 1e22: one exact product or quotient of two
-// doubles gives the correctly rounded value, as the general conversion
-// does. False when the text is of another shape.
-bool read_short_decimal(const char* p, const char* end, double& value) {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const bool negative = p < end && *p == '-';
-    if (negative) ++p;
-    std::uint64_t mantissa = 0;
-    int digits = 0, fraction_digits = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    if (p < end && *p == '.') {
-        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction_digits)
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    }
-    if (digits == 0 || digits > 15) return false;
-    int exponent = 0;
-    const char* e = p;
-    if (e < end && (*e == 'e' || *e == 'E')) ++e;
-    else if (e >= end || (*e != '+' && *e != '-')) e = nullptr;  // no exponent
-    if (e) {
-        const bool minus = e < end && *e == '-';
-        if (e < end && (*e == '+' || *e == '-')) ++e;
-        int exponent_digits = 0;
-        for (; e < end && *e >= '0' && *e <= '9'; ++e, ++exponent_digits) {
-            if (exponent_digits == 4) return false;
-            exponent = exponent * 10 + (*e - '0');
-        }
-        if (minus) exponent = -exponent;
-    }
-    if (e < end && e && (*e == '.' || *e == 'e' || *e == 'E')) return false;
-    if (!e && p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')) return false;
-    const int power = exponent - fraction_digits;
-    double v = static_cast<double>(mantissa);
-    if (mantissa != 0) {
-        if (power < -22 || power > 22) return false;
-        v = power < 0 ? v / kPowers[-power] : v * kPowers[power];
-    }
-    value = negative ? -v : v;
-    return true;
-}
-
-}  // namespace
-
 double TML_PCH_to_double(string_view field) {
-    if (!field.empty() && field.front() == '+') {
-        field.remove_prefix(1);
-        if (!field.empty() && (field.front() == '+' || field.front() == '-')) raise_not_a_number();
-    }
     const char* begin = field.data();
     const char* end = begin + field.size();
     double value = 0.0;
-    if (read_short_decimal(begin, end, value)) return value;
-    auto result = std::from_chars(begin, end, value, std::chars_format::general);
+    const auto result = tml::number_text::read_decimal(begin, end, &value, tml::number_text::ExponentForm::UnmarkedToo);
     if (result.ec != std::errc()) raise_not_a_number();
-    // The exponent without "E" ("1.5-03"): a sign right after a mantissa
-    // that has no exponent of its own, followed by digits.
-    const char* p = result.ptr;
-    if (p + 1 < end && (*p == '+' || *p == '-') && p[1] >= '0' && p[1] <= '9' && std::isfinite(value)) {
-        const string_view mantissa(begin, static_cast<std::size_t>(p - begin));
-        if (mantissa.find_first_of("eE") == string_view::npos) {
-            const char* q = p + 1;
-            while (q < end && *q >= '0' && *q <= '9') ++q;
-            std::string text(mantissa);
-            text += 'e';
-            text.append(p, static_cast<std::size_t>(q - p));
-            result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-            if (result.ec != std::errc()) raise_not_a_number();
-        }
-    }
     if (std::isfinite(value) && std::fabs(value) > FLT_MAX) raise_not_a_number();
     return value;
 }
