@@ -238,7 +238,7 @@ int TML_AFU_UNV58_write_record(const char* afu_file, int index, int id, IUnvMode
     // are converted with scale and offset, the increment (a difference) with
     // the scale only. An uneven record's minimum and increment are its first
     // and last abscissa, both values.
-    const bool even = h.spacing == 1;
+    const bool even = h.spacing == tml::store_codes::kSpacingEven;
     const TML_AFU_UNV58_si_factors_s f = TML_AFU_UNV58_ask_si_factors(h);
     auto& form = record->dataForm;
     form.ordinateDataType = ordinate_type;
