@@ -1,9 +1,15 @@
 // Records through create, read and edit: every field that the store header
 // carries comes back as it was written, for real, real-and-imaginary and
 // magnitude-and-phase records.
+#include <cfloat>
+#include <climits>
+#include <cstdint>
+
 #include "dunla/testing.h"
 #include "manager_test_util.h"
+#include "tmlutil/no/ind/tml_afu_header_fields.h"
 #include "tmlutil/tml_afu_header.h"
+#include "tmlutil/tml_afu_record_creation.h"
 
 using namespace managertest;
 
@@ -335,4 +341,142 @@ TEST(RoundTripWorking, CreateRecordTakesTheWorkingRecordsPartsButNotItsOptionsAn
     TML_AFU_InitializeRecordMeasureData(&want.d.measure);
     ExpectCarried(*got.r, want.d, f);
     ExpectUserAndMeasure(f, 1, want.d);
+}
+
+namespace {
+
+using tml::header_fields::Kind;
+using tml::header_fields::kNumericFields;
+using tml::header_fields::NumericField;
+using tml::header_fields::Part;
+
+// One set of extreme values for every number of the field table: the ends
+// of the int range (ids that may not be negative go to 0), the ends of the
+// float range, and values that single precision rounds or keeps only as a
+// subnormal.
+struct Extremes {
+    int integer;
+    int id;  // version, response id and reference id
+    double real;
+};
+constexpr Extremes kExtremeSets[] = {
+    {INT_MIN, 0, -static_cast<double>(FLT_MAX)},
+    {INT_MAX, INT_MAX, static_cast<double>(FLT_MAX)},
+    {-1, 1, 0.1},
+    {1, 2, static_cast<double>(FLT_TRUE_MIN)},
+};
+
+bool IsNonNegativeId(const NumericField& f) {
+    return f.part == Part::Id && (f.offset == offsetof(TML_AFU_record_id_s, version) ||
+                                  f.offset == offsetof(TML_AFU_record_id_s, response_id) ||
+                                  f.offset == offsetof(TML_AFU_record_id_s, reference_id));
+}
+
+// The value that a set gives a field, as the record holds it.
+void Put(const NumericField& f, const Extremes& e, unsigned char* at) {
+    if (f.kind == Kind::Int) {
+        const int v = IsNonNegativeId(f) ? e.id : e.integer;
+        std::memcpy(at, &v, sizeof v);
+    } else {
+        std::memcpy(at, &e.real, sizeof e.real);
+    }
+}
+
+// What the header word of a field holds for a set, as its bits.
+std::uint32_t WordOf(const NumericField& f, const Extremes& e) {
+    std::uint32_t bits;
+    if (f.kind == Kind::Int) {
+        const int v = IsNonNegativeId(f) ? e.id : e.integer;
+        std::memcpy(&bits, &v, sizeof bits);
+    } else {
+        const float v = static_cast<float>(e.real);
+        std::memcpy(&bits, &v, sizeof bits);
+    }
+    return bits;
+}
+
+std::uint32_t HeaderWord(const TML_plova_header_s& h, int word) {
+    std::uint32_t bits;
+    std::memcpy(&bits, reinterpret_cast<const unsigned char*>(&h) + 4 * word, sizeof bits);
+    return bits;
+}
+
+// A record field against the header word it came back from (an int as it
+// is, a float widened to double).
+void ExpectFieldFromWord(const NumericField& f, const unsigned char* at, std::uint32_t word) {
+    if (f.kind == Kind::Int) {
+        int got, want;
+        std::memcpy(&got, at, sizeof got);
+        std::memcpy(&want, &word, sizeof want);
+        EXPECT_EQ(got, want);
+    } else {
+        double got;
+        float stored;
+        std::memcpy(&got, at, sizeof got);
+        std::memcpy(&stored, &word, sizeof stored);
+        EXPECT_EQ(got, static_cast<double>(stored));
+    }
+}
+
+}  // namespace
+
+// Every number of the one field table at its extremes, through the store
+// both ways: create writes it into its header word; the working record,
+// an edit (which keeps the stored user values and measure part) and the
+// listings' information read it back as far as each has the field.
+TEST(RoundTripFieldTable, EveryNumberAtItsExtremesBothWays) {
+    TempDir dir;
+    const std::string f = dir / "extremes.afu";
+    ClockGuard clock("03-Mar-2024 10:00:00");
+    int index = 0;
+    for (const Extremes& e : kExtremeSets) {
+        ++index;
+        SCOPED_TRACE(index);
+        Full rec("extreme" + std::to_string(index), 0, 0);
+        const auto parts = tml::header_fields::PartsOf(rec.d);
+        for (const NumericField& field : kNumericFields)
+            if (field.part != Part::Points) Put(field, e, parts.at(field));  // the count stays the arrays'
+        ASSERT_EQ(TML_AFU_MANAGER_create_records(f.c_str(), true, false, 1, &rec.d), 0);
+
+        TML_plova_header_s h;
+        ASSERT_EQ(TML_AFU_ReadHeader(f.c_str(), index, -1, &h), 0);
+        for (const NumericField& field : kNumericFields) {
+            SCOPED_TRACE(field.word);
+            if (field.part == Part::Points) EXPECT_EQ(h.point_count, 4);
+            else EXPECT_EQ(HeaderWord(h, field.word), WordOf(field, e));
+        }
+
+        // Back into a working record: every part it has.
+        Given got;
+        ASSERT_EQ(TML_AFU_MANAGER_ask_afu_record(f.c_str(), index, &got.r), 0);
+        const auto working = tml::header_fields::PartsOf(*got.r);
+        for (const NumericField& field : kNumericFields) {
+            SCOPED_TRACE(field.word);
+            const unsigned char* at = working.at(field);
+            if (field.part == Part::User || field.part == Part::Measure) EXPECT_EQ(at, nullptr);
+            else ExpectFieldFromWord(field, at, HeaderWord(h, field.word));
+        }
+
+        // An edit from the working record writes its numbers again and keeps
+        // the stored user values and measure part.
+        ASSERT_EQ(TML_AFU_MANAGER_edit_record(index, got.r, false, false), 0);
+        TML_plova_header_s edited;
+        ASSERT_EQ(TML_AFU_ReadHeader(f.c_str(), index, -1, &edited), 0);
+        for (const NumericField& field : kNumericFields) {
+            SCOPED_TRACE(field.word);
+            EXPECT_EQ(HeaderWord(edited, field.word), HeaderWord(h, field.word));
+        }
+
+        // The listings' information: function type and special part.
+        TML_plova_data_info_s info;
+        ASSERT_EQ(TML_AFU_ask_record_info(f.c_str(), index, -1, &info), 0);
+        tml::header_fields::TargetParts listed;
+        listed.with(Part::FunctionType, &info.function_type).with(Part::Special, &info.special);
+        for (const NumericField& field : kNumericFields)
+            if (const unsigned char* at = listed.at(field)) {
+                SCOPED_TRACE(field.word);
+                ExpectFieldFromWord(field, at, HeaderWord(h, field.word));
+            }
+        TML_AFU_free_record_info(&info);
+    }
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 #include "common/temp_dir.h"
 #include "kestra/mach.h"
@@ -62,6 +63,48 @@ TEST(PlovaLegacyFields, IntegerFieldsSetById) {
     EXPECT_EQ(words[46], 0);
     EXPECT_EQ(aptfui(1, ids, nullptr, values), TML_PLOVA_NoFileName);
     EXPECT_EQ(aptfui(0, nullptr, nullptr, nullptr), 0);
+}
+
+// Every integer field and real item lands on the word of the documented
+// layout (word numbers as the layout's table gives them), and the named word
+// constants are those words.
+TEST(PlovaLegacyFields, EveryFieldIdOnItsDocumentedWord) {
+    struct Field {
+        int id, word;
+    };
+    std::vector<Field> fields = {{5, 0},   {2, 2},   {3, 3},   {51, 4},  {52, 5},  {53, 6},  {4, 7},   {55, 8},
+                                 {56, 9},  {6, 10},  {60, 11}, {65, 12}, {66, 13}, {59, 34}, {61, 35}, {62, 36},
+                                 {63, 37}, {64, 38}, {68, 39}, {67, 40}, {69, 41}, {70, 42}};
+    for (int k = 0; k < 5; ++k) {
+        fields.push_back({701 + k, 14 + k});
+        fields.push_back({751 + k, 19 + k});
+        fields.push_back({801 + k, 24 + k});
+        fields.push_back({851 + k, 29 + k});
+        fields.push_back({501 + k, 44 + k});
+    }
+    for (int k = 0; k < 4; ++k) fields.push_back({901 + k, 60 + k});
+    for (int k = 0; k < 32; ++k) fields.push_back({1001 + k, 96 + k});
+    for (int k = 0; k < 8; ++k) fields.push_back({1033 + k, 88 + k});
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.id);
+        int words[128] = {};
+        const int marker = 1000 + f.word;
+        ASSERT_EQ(aptfui(1, &f.id, words, &marker), 0);
+        for (int w = 0; w < 128; ++w) EXPECT_EQ(words[w], w == f.word ? marker : 0) << w;
+        if (f.id > 1000) {
+            EXPECT_EQ(TML_legacy_item_word(f.id), f.word);
+        }
+    }
+    EXPECT_EQ(TML_legacy_item_word(1000), -1);
+    EXPECT_EQ(TML_legacy_item_word(1041), -1);
+
+    // (constant, word)
+    const Field named[] = {{TML_LEGACY_WORD_FUNCTION_TYPE, 4}, {TML_LEGACY_WORD_KIND, 11},
+                           {TML_LEGACY_WORD_SPACING, 12},       {TML_LEGACY_WORD_POINT_COUNT, 13},
+                           {TML_LEGACY_WORD_ORDINATE_GROUP, 19}, {TML_LEGACY_WORD_Z_GROUP, 29},
+                           {TML_LEGACY_WORD_MEASURE_PART7, 39}, {TML_LEGACY_WORD_ORDINATE_UNIT, 61},
+                           {TML_LEGACY_WORD_RECORD_NAME, 64},   {TML_LEGACY_WORD_LABEL_STAMPS, 84}};
+    for (const Field& n : named) EXPECT_EQ(n.id, n.word);
 }
 
 TEST(PavoAfuFileManager, FindsRecordsAndDeletesAfuFiles) {

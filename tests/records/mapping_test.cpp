@@ -1,8 +1,15 @@
 // Records and the store header: the record check, the mapping both ways and
 // the measure and function-type codes.
+#include <cfloat>
+#include <climits>
+#include <cstdint>
+#include <set>
+#include <utility>
+
 #include "plova/plova.h"
 #include "plova/testing.h"
 #include "records_test_util.h"
+#include "tmlutil/no/ind/tml_afu_header_fields.h"
 #include "tmlutil/no/ind/tml_afu_header_texts.h"
 #include "tmlutil/no/ind/tml_afu_record_internal.h"
 #include "tmlutil/tml_afu_header.h"
@@ -465,4 +472,127 @@ TEST(HeaderMapping, FunctionTypesBothWays) {
         EXPECT_EQ(type, r.type) << r.function_type << " " << r.macro;
     }
     TML_AFU_set_table_func_type(1, 0, nullptr);
+}
+
+namespace {
+
+std::uint32_t WordBits(const TML_plova_header_s& h, int word) {
+    std::uint32_t bits;
+    std::memcpy(&bits, reinterpret_cast<const unsigned char*>(&h) + 4 * word, sizeof bits);
+    return bits;
+}
+
+void SetWordBits(TML_plova_header_s& h, int word, std::uint32_t bits) {
+    std::memcpy(reinterpret_cast<unsigned char*>(&h) + 4 * word, &bits, sizeof bits);
+}
+
+}  // namespace
+
+// The field table holds each number that the header and the record share
+// once: the header words that carry a record number (the word table of the
+// store header), ints below word 52 and floats from it on, each record field
+// once.
+TEST(HeaderFieldTable, HoldsEverySharedWordOnce) {
+    using namespace tml::header_fields;
+    std::set<int> want = {0, 1, 2, 4, 5, 6, 8, 10, 12, 13, 14, 15, 17, 18, 19, 40, 41, 42, 43, 49, 50, 54, 68, 73, 74, 80};
+    for (int w = 44; w <= 48; ++w) want.insert(w);  // special words
+    for (int w = 55; w <= 58; ++w) want.insert(w);  // z values
+    for (int w = 63; w <= 67; ++w) want.insert(w);  // ordinate reals
+    for (int w = 69; w <= 72; ++w) want.insert(w);  // user values
+    for (int w = 75; w <= 79; ++w) want.insert(w);  // special reals
+    std::set<int> words;
+    std::set<std::pair<int, std::size_t>> fields;
+    for (const NumericField& f : kNumericFields) {
+        SCOPED_TRACE(f.word);
+        EXPECT_TRUE(words.insert(f.word).second);
+        EXPECT_TRUE(fields.insert({static_cast<int>(f.part), f.offset}).second);
+        EXPECT_EQ(f.kind == Kind::Real, f.word >= 52);
+    }
+    EXPECT_EQ(words, want);
+}
+
+// Each number of the table at its extremes, on its own: record to header
+// changes its word and no other word but those it steers (the function
+// type the squared variants, the point count the abscissa words); header to
+// record brings it back into the store record and the working record, but
+// for the user values and the measure part, which neither reads back.
+TEST(HeaderFieldTable, EachNumberAtItsExtremesBothWays) {
+    using namespace tml::header_fields;
+    plova::testing::SetClockTime("04-Apr-2024 04:04:04");
+    Record base("extremes", {0, 1, 2}, {5, 6, 7});
+    const TML_plova_header_s before = HeaderOf(base.data);
+    const int int_values[] = {INT_MIN, -1, 1, INT_MAX};
+    const double real_values[] = {-static_cast<double>(FLT_MAX), -0.1, static_cast<double>(FLT_TRUE_MIN),
+                                  static_cast<double>(FLT_MAX)};
+    for (const NumericField& f : kNumericFields) {
+        SCOPED_TRACE(f.word);
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            // Record to header.
+            Record r("extremes", {0, 1, 2}, {5, 6, 7});
+            std::uint32_t want;
+            if (f.part == Part::Points) {
+                // The count is that of the arrays: 1 to 3.
+                const int n = 1 + k % 3;
+                std::memcpy(PartsOf(r.data).at(f), &n, sizeof n);
+                std::memcpy(&want, &n, sizeof want);
+            } else if (f.kind == Kind::Int) {
+                // Ids that may not be negative take their positive extremes.
+                const bool id = f.part == Part::Id && f.word != 1 && f.word != 2;
+                const int v = id ? (int_values[k] < 0 ? 0 : int_values[k]) : int_values[k];
+                std::memcpy(PartsOf(r.data).at(f), &v, sizeof v);
+                std::memcpy(&want, &v, sizeof want);
+            } else {
+                std::memcpy(PartsOf(r.data).at(f), &real_values[k], sizeof(double));
+                const float narrowed = static_cast<float>(real_values[k]);
+                std::memcpy(&want, &narrowed, sizeof want);
+            }
+            const TML_plova_header_s h = HeaderOf(r.data);
+            EXPECT_EQ(WordBits(h, f.word), want);
+            for (int w = 0; w < 81; ++w) {
+                if (w == f.word) continue;
+                const bool steered = (f.part == Part::FunctionType && (w == 21 || w == 31)) ||
+                                     (f.part == Part::Points && (w == 52 || w == 53));
+                if (!steered) {
+                    EXPECT_EQ(WordBits(h, w), WordBits(before, w)) << "word " << w;
+                }
+            }
+
+            // Header to record, from the bare word.
+            TML_plova_header_s stored = before;
+            std::uint32_t bits = want;
+            if (f.kind == Kind::Int) {
+                std::memcpy(&bits, &int_values[k], sizeof bits);
+            }
+            SetWordBits(stored, f.word, bits);
+            TML_AFU_record_data_s back;
+            TML_AFU_InitializeRecordData(&back);
+            TML_AFU_record_data_s initial = back;
+            TML_AFU_set_record_header_data(back, stored);
+            TML_AFU_table_func_s w;
+            TML_init_table_func_data(&w);
+            ASSERT_EQ(TML_AFU_set_afu_header(&stored, &w), 0);
+            const unsigned char* in_record = PartsOf(back).at(f);
+            const unsigned char* in_working = PartsOf(w).at(f);
+            if (f.part == Part::User || f.part == Part::Measure) {
+                EXPECT_EQ(std::memcmp(in_record, PartsOf(initial).at(f), f.kind == Kind::Int ? 4 : 8), 0);
+                EXPECT_EQ(in_working, nullptr);
+                continue;
+            }
+            for (const unsigned char* at : {in_record, in_working}) {
+                if (f.kind == Kind::Int) {
+                    int got;
+                    std::memcpy(&got, at, sizeof got);
+                    EXPECT_EQ(got, int_values[k]);
+                } else {
+                    float stored_value;
+                    std::memcpy(&stored_value, &bits, sizeof stored_value);
+                    double got;
+                    std::memcpy(&got, at, sizeof got);
+                    EXPECT_EQ(got, static_cast<double>(stored_value));
+                }
+            }
+        }
+    }
+    plova::testing::SetClockTime("");
 }

@@ -11,7 +11,7 @@ namespace plova::detail {
 
 namespace {
 
-constexpr int kWords = 128;
+constexpr int kWords = TML_LEGACY_WORDS;
 constexpr int kLayoutVersion = 1;
 
 // Integer field ids and their words.
@@ -20,31 +20,68 @@ struct IntegerField {
     int word;
 };
 constexpr IntegerField kIntegerFields[] = {
-    {5, 0},     {2, 2},     {3, 3},     {51, 4},    {52, 5},    {53, 6},    {4, 7},     {55, 8},
-    {56, 9},    {6, 10},    {60, 11},   {65, 12},   {66, 13},   {701, 14},  {702, 15},  {703, 16},
-    {704, 17},  {705, 18},  {751, 19},  {752, 20},  {753, 21},  {754, 22},  {755, 23},  {801, 24},
-    {802, 25},  {803, 26},  {804, 27},  {805, 28},  {851, 29},  {852, 30},  {853, 31},  {854, 32},
-    {855, 33},  {59, 34},   {61, 35},   {62, 36},   {63, 37},   {64, 38},   {68, 39},   {67, 40},
-    {69, 41},   {70, 42},   {501, 44},  {502, 45},  {503, 46},  {504, 47},  {505, 48},  {901, 60},
-    {902, 61},  {903, 62},  {904, 63},
+    {5, TML_LEGACY_WORD_RECORD_INDEX},
+    {2, TML_LEGACY_WORD_VERSION},
+    {3, TML_LEGACY_WORD_LOAD_CASE},
+    {51, TML_LEGACY_WORD_FUNCTION_TYPE},
+    {52, TML_LEGACY_WORD_RESPONSE_ID},
+    {53, TML_LEGACY_WORD_RESPONSE_DIRECTION},
+    {4, TML_LEGACY_WORD_COORDINATE},
+    {55, TML_LEGACY_WORD_REFERENCE_ID},
+    {56, TML_LEGACY_WORD_REFERENCE_DIRECTION},
+    {6, TML_LEGACY_WORD_MEASURE_PART1},
+    {60, TML_LEGACY_WORD_KIND},
+    {65, TML_LEGACY_WORD_SPACING},
+    {66, TML_LEGACY_WORD_POINT_COUNT},
+    {701, TML_LEGACY_WORD_ABSCISSA_GROUP},
+    {702, TML_LEGACY_WORD_ABSCISSA_GROUP + 1},
+    {703, TML_LEGACY_WORD_ABSCISSA_GROUP + 2},
+    {704, TML_LEGACY_WORD_ABSCISSA_GROUP + 3},
+    {705, TML_LEGACY_WORD_ABSCISSA_GROUP + 4},
+    {751, TML_LEGACY_WORD_ORDINATE_GROUP},
+    {752, TML_LEGACY_WORD_ORDINATE_GROUP + 1},
+    {753, TML_LEGACY_WORD_ORDINATE_GROUP + 2},
+    {754, TML_LEGACY_WORD_ORDINATE_GROUP + 3},
+    {755, TML_LEGACY_WORD_ORDINATE_GROUP + 4},
+    {801, TML_LEGACY_WORD_DENOMINATOR_GROUP},
+    {802, TML_LEGACY_WORD_DENOMINATOR_GROUP + 1},
+    {803, TML_LEGACY_WORD_DENOMINATOR_GROUP + 2},
+    {804, TML_LEGACY_WORD_DENOMINATOR_GROUP + 3},
+    {805, TML_LEGACY_WORD_DENOMINATOR_GROUP + 4},
+    {851, TML_LEGACY_WORD_Z_GROUP},
+    {852, TML_LEGACY_WORD_Z_GROUP + 1},
+    {853, TML_LEGACY_WORD_Z_GROUP + 2},
+    {854, TML_LEGACY_WORD_Z_GROUP + 3},
+    {855, TML_LEGACY_WORD_Z_GROUP + 4},
+    {59, TML_LEGACY_WORD_MEASURE_PART2},
+    {61, TML_LEGACY_WORD_MEASURE_PART3},
+    {62, TML_LEGACY_WORD_MEASURE_PART4},
+    {63, TML_LEGACY_WORD_MEASURE_PART5},
+    {64, TML_LEGACY_WORD_MEASURE_PART6},
+    {68, TML_LEGACY_WORD_MEASURE_PART7},
+    {67, TML_LEGACY_WORD_MEASURE_PART8},
+    {69, TML_LEGACY_WORD_INTERPOLATION},
+    {70, TML_LEGACY_WORD_EXTRAPOLATION},
+    {501, TML_LEGACY_WORD_SPECIAL},
+    {502, TML_LEGACY_WORD_SPECIAL + 1},
+    {503, TML_LEGACY_WORD_SPECIAL + 2},
+    {504, TML_LEGACY_WORD_SPECIAL + 3},
+    {505, TML_LEGACY_WORD_SPECIAL + 4},
+    {901, TML_LEGACY_WORD_ABSCISSA_UNIT},
+    {902, TML_LEGACY_WORD_ORDINATE_UNIT},
+    {903, TML_LEGACY_WORD_DENOMINATOR_UNIT},
+    {904, TML_LEGACY_WORD_Z_UNIT},
 };
 
-constexpr int kNameWord = 64;  // words 64 to 83: the record name
+constexpr int kNameWord = TML_LEGACY_WORD_RECORD_NAME;  // words 64 to 83: the record name
 constexpr int kNameChars = 80;
-constexpr int kLabelStampWord = 84;  // 84, 85 abscissa; 86, 87 ordinate
-
-// The word of a real item, or -1.
-int real_item_word(int id) {
-    if (id >= 1001 && id <= 1032) return 96 + (id - 1001);
-    if (id >= 1033 && id <= 1040) return 88 + (id - 1033);
-    return -1;
-}
+constexpr int kLabelStampWord = TML_LEGACY_WORD_LABEL_STAMPS;  // 84, 85 abscissa; 86, 87 ordinate
 
 // The word of a field id (integer fields and real items), or -1.
 int field_word(int id) {
     for (const IntegerField& f : kIntegerFields)
         if (f.id == id) return f.word;
-    return real_item_word(id);
+    return TML_legacy_item_word(id);
 }
 
 float real_of(int bits) {
@@ -140,25 +177,18 @@ void WriteLegacyWords(TML_plova_header_s& h) {
     const HeaderWords hw(h);
     // The integer fields in the order of the header's words 0 to 51 (the
     // older format's own order of reading them back).
-    static constexpr int kHeaderIds[52] = {2,   3,   4,   5,   6,   51,  52,  53,  55,  56,  59,  60,  61,
-                                           62,  63,  64,  65,  66,  67,  68,  701, 702, 703, 704, 705, 751,
-                                           752, 753, 754, 755, 801, 802, 803, 804, 805, 851, 852, 853, 854,
-                                           855, 901, 902, 903, 904, 501, 502, 503, 504, 505, 69,  70,  1001};
-    for (int k = 0; k < 51; ++k) iw[field_word(kHeaderIds[k])] = hw[k];
-    iw[1] = kLayoutVersion;
+    for (int k = 0; k < 51; ++k) iw[field_word(TML_LEGACY_NUMBERED_INTEGER_IDS[k])] = hw[k];
+    iw[TML_LEGACY_WORD_LAYOUT_VERSION] = kLayoutVersion;
 
     // Direction codes: the code of the direction text when it has one, else
     // the header's own code word.
     int response = TML_plova_direction_code(h.text_slots[TML_PLOVA_SLOT_RESPONSE_DIRECTION]);
     int reference = TML_plova_direction_code(h.text_slots[TML_PLOVA_SLOT_REFERENCE_DIRECTION]);
-    iw[6] = response != 0 ? response : h.response_direction_code;
-    iw[9] = reference != 0 ? reference : h.reference_direction_code;
+    iw[TML_LEGACY_WORD_RESPONSE_DIRECTION] = response != 0 ? response : h.response_direction_code;
+    iw[TML_LEGACY_WORD_REFERENCE_DIRECTION] = reference != 0 ? reference : h.reference_direction_code;
 
     // The real fields of the header's words 52 to 80.
-    static constexpr int kRealIds[29] = {1001, 1002, 1003, 1009, 1010, 1011, 1012, 1015, 1016, 1017,
-                                         1018, 1019, 1020, 1021, 1022, 1024, 1025, 1030, 1031, 1032,
-                                         1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040, 1026};
-    for (int k = 0; k < 29; ++k) iw[real_item_word(kRealIds[k])] = hw[52 + k];
+    for (int k = 0; k < 29; ++k) iw[TML_legacy_item_word(TML_LEGACY_NUMBERED_REAL_IDS[k])] = hw[52 + k];
 
     unsigned char name[kNameChars];
     write_area(h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], kNameChars, name);
@@ -168,18 +198,13 @@ void WriteLegacyWords(TML_plova_header_s& h) {
     iw[kLabelStampWord + 2] = h.ordinate_group.data_type;
     iw[kLabelStampWord + 3] = h.ordinate_unit;
 
-    // Texts: the slots that the older format keeps, in its real words.
+    // Texts: the slots that the older format keeps, in its real words (the
+    // record name and the two time texts have no place there).
     unsigned char texts[kWords * 4];
     std::memcpy(texts, h.legacy.real_words, sizeof texts);
-    static constexpr struct {
-        int id;
-        int slot;
-    } kSlots[] = {{2001, 0},  {2002, 1},  {2004, 3},  {2005, 4},  {2018, 7},  {2019, 8},  {2025, 9},
-                  {2026, 10}, {2032, 11}, {2039, 12}, {2040, 13}, {2045, 14}, {2046, 15}, {2050, 16}};
-    for (const auto& s : kSlots) {
-        const TextField* t = text_field(s.id);
-        write_area(h.text_slots[s.slot], t->chars, texts + t->offset);
-    }
+    for (int slot = 0; slot < 17; ++slot)
+        if (const TextField* t = text_field(TML_LEGACY_SLOT_TEXT_IDS[slot]))
+            write_area(h.text_slots[slot], t->chars, texts + t->offset);
     std::memcpy(h.legacy.real_words, texts, sizeof texts);
 }
 
@@ -228,7 +253,7 @@ void for_each_real_item(int count, const int* ids, bool arrays_given, int* statu
         return;
     }
     for (int k = 0; k < count; ++k) {
-        int word = real_item_word(ids[k]);
+        int word = TML_legacy_item_word(ids[k]);
         if (word < 0) {
             st = TML_PLOVA_InvalidArgument;
             return;
@@ -270,10 +295,10 @@ int agtfuc(int id, int capacity, const int* integer_words, const void* real_word
     } else if (const TextField* t = text_field(id)) {
         // Labels belong to the axis they were written for.
         bool abscissa = id == 2018 || id == 2019, ordinate = id == 2025 || id == 2026;
-        bool stale = (abscissa && (integer_words[kLabelStampWord] != integer_words[14] ||
-                                   integer_words[kLabelStampWord + 1] != integer_words[60])) ||
-                     (ordinate && (integer_words[kLabelStampWord + 2] != integer_words[19] ||
-                                   integer_words[kLabelStampWord + 3] != integer_words[61]));
+        bool stale = (abscissa && (integer_words[kLabelStampWord] != integer_words[TML_LEGACY_WORD_ABSCISSA_GROUP] ||
+                                   integer_words[kLabelStampWord + 1] != integer_words[TML_LEGACY_WORD_ABSCISSA_UNIT])) ||
+                     (ordinate && (integer_words[kLabelStampWord + 2] != integer_words[TML_LEGACY_WORD_ORDINATE_GROUP] ||
+                                   integer_words[kLabelStampWord + 3] != integer_words[TML_LEGACY_WORD_ORDINATE_UNIT]));
         if (!stale) {
             unsigned char texts[kWords * 4];
             std::memcpy(texts, real_words, sizeof texts);

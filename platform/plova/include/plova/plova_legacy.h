@@ -83,6 +83,85 @@
 // (compared without regard to case) has the code 0.
 #pragma once
 
+// The integer words of the table above (counted from 0). A measure group
+// takes five words from its first: data type, variant and the length, force
+// and temperature exponents (TML_LEGACY_GROUP_*).
+enum : int {
+    TML_LEGACY_WORD_RECORD_INDEX = 0,
+    TML_LEGACY_WORD_LAYOUT_VERSION = 1,
+    TML_LEGACY_WORD_VERSION = 2,
+    TML_LEGACY_WORD_LOAD_CASE = 3,
+    TML_LEGACY_WORD_FUNCTION_TYPE = 4,
+    TML_LEGACY_WORD_RESPONSE_ID = 5,
+    TML_LEGACY_WORD_RESPONSE_DIRECTION = 6,
+    TML_LEGACY_WORD_COORDINATE = 7,
+    TML_LEGACY_WORD_REFERENCE_ID = 8,
+    TML_LEGACY_WORD_REFERENCE_DIRECTION = 9,
+    TML_LEGACY_WORD_MEASURE_PART1 = 10,
+    TML_LEGACY_WORD_KIND = 11,
+    TML_LEGACY_WORD_SPACING = 12,
+    TML_LEGACY_WORD_POINT_COUNT = 13,
+    TML_LEGACY_WORD_ABSCISSA_GROUP = 14,     // 14-18
+    TML_LEGACY_WORD_ORDINATE_GROUP = 19,     // 19-23
+    TML_LEGACY_WORD_DENOMINATOR_GROUP = 24,  // 24-28
+    TML_LEGACY_WORD_Z_GROUP = 29,            // 29-33
+    TML_LEGACY_WORD_MEASURE_PART2 = 34,
+    TML_LEGACY_WORD_MEASURE_PART3 = 35,
+    TML_LEGACY_WORD_MEASURE_PART4 = 36,
+    TML_LEGACY_WORD_MEASURE_PART5 = 37,
+    TML_LEGACY_WORD_MEASURE_PART6 = 38,
+    TML_LEGACY_WORD_MEASURE_PART7 = 39,
+    TML_LEGACY_WORD_MEASURE_PART8 = 40,
+    TML_LEGACY_WORD_INTERPOLATION = 41,
+    TML_LEGACY_WORD_EXTRAPOLATION = 42,
+    TML_LEGACY_WORD_SPECIAL = 44,          // 44-48: special words 1 to 5
+    TML_LEGACY_WORD_ABSCISSA_UNIT = 60,
+    TML_LEGACY_WORD_ORDINATE_UNIT = 61,
+    TML_LEGACY_WORD_DENOMINATOR_UNIT = 62,
+    TML_LEGACY_WORD_Z_UNIT = 63,
+    TML_LEGACY_WORD_RECORD_NAME = 64,      // 64-83
+    TML_LEGACY_WORD_LABEL_STAMPS = 84,     // 84, 85 abscissa; 86, 87 ordinate
+    TML_LEGACY_WORD_ITEM_1033 = 88,        // real items 1033 to 1040 in words 88-95
+    TML_LEGACY_WORD_ITEM_1001 = 96,        // real items 1001 to 1032 in words 96-127
+    TML_LEGACY_WORDS = 128,
+
+    // Words within a measure group.
+    TML_LEGACY_GROUP_DATA_TYPE = 0,
+    TML_LEGACY_GROUP_VARIANT = 1,
+    TML_LEGACY_GROUP_LENGTH_EXPONENT = 2,
+    TML_LEGACY_GROUP_FORCE_EXPONENT = 3,
+    TML_LEGACY_GROUP_TEMPERATURE_EXPONENT = 4,
+};
+
+// Field ids of the real items and texts that callers name (variables, so
+// that a call taking an array of ids can be given one).
+inline constexpr int TML_LEGACY_ITEM_ABSCISSA_START = 1001;      // start, or first value
+inline constexpr int TML_LEGACY_ITEM_ABSCISSA_INCREMENT = 1002;  // increment, or last value
+inline constexpr int TML_LEGACY_ITEM_Z_GENERAL = 1009;
+inline constexpr int TML_LEGACY_ITEM_HEADER_WORD59 = 1015;  // 1015-1018: the header's words 59 to 62
+inline constexpr int TML_LEGACY_TEXT_ORDINATE_AXIS_LABEL = 2025;
+
+// The header's fields as the older format's field ids, for both directions
+// between the words and a header: the ids of the header's numbered words 0
+// to 51 and 52 to 80, and the text ids of its text slots 0 to 16.
+inline constexpr int TML_LEGACY_NUMBERED_INTEGER_IDS[52] = {
+    2,   3,   4,   5,   6,   51,  52,  53,  55,  56,  59,  60,  61,  62,  63,  64,  65,  66,
+    67,  68,  701, 702, 703, 704, 705, 751, 752, 753, 754, 755, 801, 802, 803, 804, 805, 851,
+    852, 853, 854, 855, 901, 902, 903, 904, 501, 502, 503, 504, 505, 69,  70,  1001};
+inline constexpr int TML_LEGACY_NUMBERED_REAL_IDS[29] = {1001, 1002, 1003, 1009, 1010, 1011, 1012, 1015, 1016, 1017,
+                                                         1018, 1019, 1020, 1021, 1022, 1024, 1025, 1030, 1031, 1032,
+                                                         1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040, 1026};
+inline constexpr int TML_LEGACY_SLOT_TEXT_IDS[17] = {2001, 2002, 2003, 2004, 2005, 2011, 2012, 2018, 2019,
+                                                     2025, 2026, 2032, 2039, 2040, 2045, 2046, 2050};
+
+// The integer word that holds real item `id` (1001 to 1040) as its bit
+// pattern, or -1 for an id that is not a real item.
+constexpr int TML_legacy_item_word(int id) {
+    return id >= 1001 && id <= 1032   ? TML_LEGACY_WORD_ITEM_1001 + (id - 1001)
+           : id >= 1033 && id <= 1040 ? TML_LEGACY_WORD_ITEM_1033 + (id - 1033)
+                                      : -1;
+}
+
 extern "C" {
 
 // Integer fields: out[k] = the field `ids[k]` of the integer words, for k

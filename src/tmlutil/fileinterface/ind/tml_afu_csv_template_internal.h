@@ -86,6 +86,11 @@ enum Keyword {
 };
 extern const char* const kKeywords[kKeywordCount];
 
+// The comment lines before the column names; the CSV data-block exporter
+// writes them too.
+inline constexpr int kColumnLineCommentLines = 6;
+extern const char* const kColumnLineComment[kColumnLineCommentLines];
+
 // The banner lines of a file with a header.
 std::span<const char* const> banner();
 // The comment blocks before the column names and before the values.

@@ -127,14 +127,6 @@ const char* const kUnitComment[] = {
     "! Damping: 84 - mN-sec/mm, 85 - N-sec/mm, 86 - N-sec/m, 87 - lbf-sec/in",
 };
 
-const char* const kColumnLineComment[] = {
-    "! \"#\" is used as column name line syntax. Column name should be seperated by \",\". ",
-    "! Column name will be used to create real record name.",
-    "! Some column name is reserved and they will have a detailed meaning, like ",
-    "! Real/Imaginary, Magnitude/Phase.",
-    "!",
-    "! Example: # X_Value, Real !Column name can only contain number, alpha and underscore.",
-};
 
 const char* const kDataComment[] = {
     "! Data can be seperated by \",\", tab or at least one blank. How many data in one",
@@ -174,6 +166,15 @@ std::string comment_block(const char* const (&lines)[N]) {
 }
 
 }  // namespace
+
+const char* const kColumnLineComment[kColumnLineCommentLines] = {
+    "! \"#\" is used as column name line syntax. Column name should be seperated by \",\". ",
+    "! Column name will be used to create real record name.",
+    "! Some column name is reserved and they will have a detailed meaning, like ",
+    "! Real/Imaginary, Magnitude/Phase.",
+    "!",
+    "! Example: # X_Value, Real !Column name can only contain number, alpha and underscore.",
+};
 
 const char* const kKeywords[kKeywordCount] = {
     "Record Name",   "Function Type", "Spacing",

@@ -11,6 +11,7 @@
 #include "kestra/memory.h"
 #include "tml_dac_file.h"
 #include "tml_file_missing.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_afu_dac.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_units.h"
@@ -47,7 +48,7 @@ int read_into(DacFile* file, std::int64_t file_size, TML_AFU_DAC_data_s* data) {
     if (status == 0) status = TML_DAC_ask_point_count(file, &count);
     if (status != 0) return status;
 
-    data->function_type = 1;
+    data->function_type = tml::store_codes::kFunctionTime;
     TML_DAC_ask_measure_and_unit(TML_DAC_ask_measure_index(abscissa_short), &data->abscissa_measure,
                                  &data->abscissa_unit);
     TML_DAC_ask_measure_and_unit(TML_DAC_ask_measure_index(ordinate_short), &data->ordinate_measure,

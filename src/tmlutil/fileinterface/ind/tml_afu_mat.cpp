@@ -24,9 +24,10 @@
 #include "tml_afu_mat_internal.h"
 #include "tml_file_end.h"
 #include "tml_file_missing.h"
+#include "tmlutil/no/ind/tml_guarded.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_afu_mat.h"
 #include "tmlutil/tml_error_codes.h"
-#include "tmlutil/no/ind/tml_guarded.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ int TML_AFU_MAT_write_doubles(int handle, int count, const double* values, bool 
 
 int TML_AFU_MAT_write_level4(int handle, const TML_AFU_MAT_data_s* d) {
     if (!d) return TML_ERR_NullValue;
-    const bool complex = d->data_format != 0;
+    const bool complex = d->data_format != tml::store_codes::kFormatReal;
     if (d->point_count < 1 || d->column_count < 1 || !d->abscissa_values || !d->ordinate_columns ||
         !d->ordinate_columns[0] || (complex && (d->column_count < 2 || !d->ordinate_columns[1])))
         return TML_ERR_FailToWriteDataToMatFile;
@@ -220,7 +221,7 @@ int TML_AFU_MAT_write_level4(int handle, const TML_AFU_MAT_data_s* d) {
                 out[2 * i] = x[start + i];
                 out[2 * i + 1] = a[start + i];
             }
-        } else if (d->data_format == 2) {
+        } else if (d->data_format == tml::store_codes::kFormatMagnitudePhase) {
             for (int i = 0; i < n; ++i) {
                 double c, s;
                 cos_sin_degrees(b[start + i], &c, &s);

@@ -35,6 +35,7 @@
 #include "marlo/info_window.h"
 #include "plova/plova.h"
 #include "tml_afu_pch_internal.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_afu_pch.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/no/ind/tml_guarded.h"
@@ -559,7 +560,7 @@ private:
     void read_point_block() {
         read_entity_id(line(i_));
         ++i_;
-        const bool complex = info_.data_format != 0;
+        const bool complex = info_.data_format != tml::store_codes::kFormatReal;
         const std::size_t lines_per_point = complex ? 4 : 2;
         if (has(i_) && !starts_with_dollar(line(i_))) info_.point_type = TML_PCH_columns(line(i_), 18, 18);
 
@@ -626,7 +627,7 @@ private:
         }
         ++i_;
         read_entity_id(line(i_));
-        const bool complex = info_.data_format != 0;
+        const bool complex = info_.data_format != tml::store_codes::kFormatReal;
         std::vector<float> x, y, imaginary;
         for (++i_; has(i_) && !starts_with_dollar(line(i_)); ++i_) {
             lines_.release_before(i_);
@@ -654,7 +655,7 @@ private:
         const std::string stored = TML_PCH_record_name(name);
         std::memcpy(r.header.record_name, stored.data(), stored.size());
         r.header.record_name[stored.size()] = '\0';
-        r.abscissa.spacing = 1;
+        r.abscissa.spacing = tml::store_codes::kRecordSpacingUneven;
         r.id.reference_id = 1;
         r.id.response_id = 1;
         std::memcpy(r.id.response, "x+", 3);

@@ -32,6 +32,7 @@
 #include "plova/plova.h"
 #include "tml_afu_unv58_internal.h"
 #include "tmlutil/tml_afu_header.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_afu_record.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_units.h"
@@ -167,7 +168,8 @@ int TML_AFU_UNV58_fill_record_header(const DS58Record* record, const DS164Units*
 
     const auto& dof = record->dofIdentification;
     h.function_type = dof.functionType;
-    if (dof.functionType == 3 || dof.functionType == 9) h.ordinate_group.variant = 2;
+    if (dof.functionType == tml::store_codes::kFunctionCrossSpectrum || dof.functionType == tml::store_codes::kFunctionPsd)
+        h.ordinate_group.variant = tml::store_codes::kVariantTranslationalSquared;
     h.version = dof.versionNumber;
     h.load_case = dof.loadCase;
     copy_clean(dof.responseEntityName, TML_PLOVA_TEXT_SLOT_SIZE, h.text_slots[kSlotResponseEntity]);

@@ -255,7 +255,7 @@ int write_record(const TML_plova_header_s& h, ExportValues& v, int id, IUnvModel
     // are converted with scale and offset, the increment (a difference) with
     // the scale only. An uneven record's minimum and increment are its first
     // and last abscissa, both values.
-    const bool even = h.spacing == 1;
+    const bool even = h.spacing == tml::store_codes::kSpacingEven;
     const TML_AFU_UNV58_si_factors_s f = TML_AFU_UNV58_ask_si_factors(h);
     auto& form = record->dataForm;
     form.ordinateDataType = ordinate_type;

@@ -18,6 +18,7 @@
 #include "tmlutil/mathoperation/ind/tml_fastrms_minphase.h"
 #include "tmlutil/mathoperation/ind/tml_fastrms_resample.h"
 #include "tmlutil/no/ind/tml_guarded.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_fastrms_fit.h"
 
@@ -37,8 +38,8 @@ constexpr double kMaxError = 10.0;
 constexpr std::int64_t kMaxGridPoints = std::int64_t(1) << 22;
 constexpr std::int64_t kMaxLeastSquaresDoubles = std::int64_t(1) << 25;
 
-constexpr int kMeasureVelocity = 11;
-constexpr int kMeasureDisplacement = 8;
+using tml::store_codes::kMeasureDisplacement;
+using tml::store_codes::kMeasureVelocity;
 
 std::size_t Size(std::int64_t n) { return static_cast<std::size_t>(n); }
 

@@ -7,17 +7,20 @@
 
 #include "tml_math_diff_integrate.h"
 #include "tml_math_single_road.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_error_codes.h"
 
 namespace tml_math_calculus {
 
 inline constexpr double kTwoPi = 6.283185307179586;
-inline constexpr int kMeasureTime = 17;
-inline constexpr int kMeasureFrequency = 18;
+using tml::store_codes::kMeasureFrequency;
+using tml::store_codes::kMeasureTime;
 
 // A cross, power or energy spectral density: frequency factors apply squared.
 inline bool is_power_type(const TML_plova_header_s& h) {
-    return h.function_type == 3 || h.function_type == 9 || h.function_type == 10;
+    using namespace tml::store_codes;
+    return h.function_type == kFunctionCrossSpectrum || h.function_type == kFunctionPsd ||
+           h.function_type == kFunctionEnergySpectralDensity;
 }
 
 // The operation over frequency after the common checks: a source not over
@@ -35,9 +38,9 @@ int run_frequency_passes(const char* afu_file, int index, int output_type, const
         const int power = is_power_type(w.header) ? 1 : 0;
         for (int p = 0; p < (two_passes ? 2 : 1); ++p)
             if (int status = pass(w, power)) return status;
-        if (w.data_format == 0) {
-            w.data_format = 1;
-            w.header.data_type = 5;
+        if (w.data_format == tml::store_codes::kFormatReal) {
+            w.data_format = tml::store_codes::kFormatComplex;
+            w.header.data_type = tml::store_codes::kComplexSingle;
         }
         return 0;
     });
@@ -62,7 +65,7 @@ int run_time_passes(const char* afu_file, int index, int output_type, const char
         TML_MATH_time_series_s s;
         s.re.assign(w.re, w.re + n);
         s.im.assign(w.im, w.im + n);
-        const bool even = w.spacing != 0;
+        const bool even = w.spacing != tml::store_codes::kSpacingUneven;
         if (!even) s.x.assign(w.abscissa, w.abscissa + n);
         for (int pass = 0; pass < (two_passes ? 2 : 1); ++pass) {
             if (int status = TML_MATH_run_time_pass(s, even, w.header.abscissa_start, w.header.abscissa_increment,

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tml_math_single_road.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_single.h"
 #include "tmlutil/tml_pa_enums.h"
@@ -60,7 +61,8 @@ extern "C" int TML_MATH_SINGLE_envelope_line(const char* afu_file, int index, in
         Working w;
         // The envelope names its result itself: the source's name and a suffix.
         if (int status = read_source(w, afu_file, index, output_type, output_file, load_flag, false)) return status;
-        if (data_format == PA_AFU_MATH_OPERATION_data_format_Imaginary && w.data_format == 0)
+        if (data_format == PA_AFU_MATH_OPERATION_data_format_Imaginary &&
+            w.data_format == tml::store_codes::kFormatReal)
             return static_cast<int>(TML_ERR_InvalidDataFormatRequested);
         if (w.count < 1) return static_cast<int>(TML_ERR_NotEnoughDataPoints);
         const Velk::Memory::SMVector<float> v =
@@ -79,8 +81,8 @@ extern "C" int TML_MATH_SINGLE_envelope_line(const char* afu_file, int index, in
         ey.push_back(v[static_cast<std::size_t>(n - 1)]);
         append_to_name(w.header, upward ? "_max" : "_min");
         const int count = static_cast<int>(ex.size());
-        w.header.data_type = 2;
-        w.header.spacing = 0;
+        w.header.data_type = tml::store_codes::kRealSingle;
+        w.header.spacing = tml::store_codes::kSpacingUneven;
         w.header.point_count = count;
         w.header.abscissa_start = ex.front();
         w.header.abscissa_increment = ex.back();

@@ -13,6 +13,7 @@
 #include "tml_math_fft_internal.h"
 #include "tml_math_internal.h"
 #include "tml_math_single_road.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_fft.h"
 #include "tmlutil/tml_math_record_io.h"
@@ -23,7 +24,7 @@ namespace {
 using tml_math_road::Working;
 using Floats = Velk::Memory::ScopedSMArray<float>;
 
-using namespace tml_math_fft_codes;
+using namespace tml::store_codes;
 
 // One row of the relabelling after a transform: a source over `measure`
 // whose abscissa label is `label` (lower case; null: any label) gets these
@@ -61,11 +62,12 @@ bool is_transform_domain(int measure) {
 
 // The FFT's own checks on the source, in order.
 int check_fft_source(const Working& w) {
-    if (w.spacing != 1) return TML_ERR_InvalidSpacingOfAfuRecordForFFT;
+    if (w.spacing != kSpacingEven) return TML_ERR_InvalidSpacingOfAfuRecordForFFT;
     const int measure = w.header.abscissa_group.data_type;
     if (!is_transform_domain(measure)) return TML_ERR_InvalidDomainForFFT;
     if (w.count < 2) return TML_ERR_TooLessPointsForFFT;
-    if (measure == kMeasureTime && w.data_format != 0) return TML_ERR_InvalidAfuRecordForForwardFFT;
+    if (measure == kMeasureTime && w.data_format != tml::store_codes::kFormatReal)
+        return TML_ERR_InvalidAfuRecordForForwardFFT;
     // An inverse transform gives 2n - 2 samples; a record holds at most
     // TML_PLOVA_MAX_POINTS (which also keeps 2n - 2 within int).
     if (measure != kMeasureTime && w.count > TML_PLOVA_MAX_POINTS / 2 + 1) return TML_PLOVA_TooManyPoints;
@@ -103,7 +105,7 @@ int transform(const char* afu_file, int index, int output_type, const char* outp
 
     TML_plova_header_s& h = w.header;
     h.data_type = type;
-    h.spacing = 1;
+    h.spacing = kSpacingEven;
     h.point_count = count_out;
     h.abscissa_start = 0.0f;
     h.abscissa_increment = increment;

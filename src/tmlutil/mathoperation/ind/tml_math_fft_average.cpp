@@ -21,7 +21,7 @@ namespace {
 using tml_math_road::Working;
 using Floats = Velk::Memory::ScopedSMArray<float>;
 
-using namespace tml_math_fft_codes;
+using namespace tml::store_codes;
 
 // The kernels by averaging method (PA_AFU_MATH_OPERATION_ftt_averaging_method).
 constexpr TML_MATH_fft_average_kernel kKernels[] = {
@@ -99,7 +99,7 @@ int average(const char* afu_file, int index, int output_type, const char* output
     Floats abscissa = TML_MATH_fft_even_abscissa(pairs, increment);
     TML_plova_header_s& h = w.header;
     h.data_type = type;
-    h.spacing = 1;
+    h.spacing = kSpacingEven;
     h.point_count = pairs;
     h.abscissa_increment = increment;
     h.function_type = kFunctionSpectrum;
@@ -124,7 +124,7 @@ int TML_MATH_check_fft_averaging(int method, int exponential_value, int first_st
         static_cast<long long>(count) < static_cast<long long>(frame_size) - 1 + first_start_point ||
         !frames_inside(overlap_percentage, frame_size, first_start_point, frames_per_average, count))
         return TML_ERR_InvalidFirstPointAndFrameSizeCombination;
-    if (spacing != 1) return TML_ERR_InvalidSpacingOfAfuRecordForFFT;
+    if (spacing != kSpacingEven) return TML_ERR_InvalidSpacingOfAfuRecordForFFT;
     if (abscissa_measure != kMeasureTime) return TML_ERR_InvalidDomainForFFTAveraging;
     if (method < 0 || method >= kMethodCount) return TML_ERR_InvalidFFTAveragingMethod;
     return 0;

@@ -6,26 +6,9 @@
 #pragma once
 #include "kestra/memory.h"
 #include "plova/plova_types.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_pa_enums.h"
-
-// The header codes that the transforms read and set: abscissa measures,
-// abscissa units, function types and ordinate variants.
-namespace tml_math_fft_codes {
-enum : int {
-    kMeasureTime = 17,
-    kMeasureFrequency = 18,
-    kMeasureOrder = 20,
-    kUnitSecond = 11,
-    kUnitHertz = 14,
-    kUnitOrder = 54,
-    kFunctionTime = 1,
-    kFunctionPsd = 9,
-    kFunctionSpectrum = 12,
-    kVariantRotational = 1,
-    kVariantTranslationalSquared = 2,
-};
-}  // namespace tml_math_fft_codes
 
 // The abscissas k increment for k = 0 .. count - 1 (each product in double,
 // rounded to float) of a transformed record.

@@ -10,10 +10,12 @@
 #include "kestra/error.h"
 #include "ospra/tolerance.h"
 #include "plova/plova.h"
+#include "plova/plova_legacy.h"
 #include "tml_math_single_road.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_single.h"
 #include "tmlutil/tml_pa_enums.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 
 namespace {
 
@@ -556,17 +558,17 @@ int check_grid_request(double d, double s, double e) {
 
 // The result of a grid kernel: an even record of the grid.
 void set_grid_header(Working& w, float d) {
-    w.spacing = 1;
+    w.spacing = tml::store_codes::kSpacingEven;
     w.header.point_count = w.count;
     w.header.abscissa_start = w.abscissa[0];
-    w.header.spacing = 1;
-    w.header.legacy.integer_words[12] = 1;  // the older format's spacing form: even
+    w.header.spacing = tml::store_codes::kSpacingEven;
+    w.header.legacy.integer_words[TML_LEGACY_WORD_SPACING] = tml::store_codes::kSpacingEven;
     w.header.abscissa_increment = d;
 }
 
 // The checks of the source record that both grid operations make.
 int check_grid_source(const Working& w) {
-    if (w.spacing > 1) return TML_ERR_SequentialDataNotSupported;
+    if (w.spacing > tml::store_codes::kSpacingEven) return TML_ERR_SequentialDataNotSupported;
     if (w.count <= 1) return TML_ERR_NotEnoughDataPoints;
     return 0;
 }
@@ -584,7 +586,8 @@ int TML_MATH_SINGLE_linear_interp_record(int outer_interpolation, double new_x_i
     return run(afu_file, index, output_type, output_file, load_flag, [&](Working& w) {
         if (int status = check_grid_source(w)) return status;
         // A real record is written from its real parts alone.
-        const bool imaginary = w.data_format == 1 || w.data_format == 2;
+        const bool imaginary = w.data_format == tml::store_codes::kFormatComplex ||
+                               w.data_format == tml::store_codes::kFormatMagnitudePhase;
         if (int status = linear_interp(outer_interpolation, d, static_cast<float>(new_x_minimum),
                                        static_cast<float>(new_x_maximum), &w.count, &w.abscissa, &w.re, &w.im,
                                        imaginary))
@@ -625,13 +628,13 @@ int TML_MATH_SINGLE_interpolate_data(const char* afu_file, int index, int output
         if (int status = read_source(w, afu_file, index, output_type, output_file, load_flag)) return status;
         const int n = number_of_points;
         TML_MATH_float_vector X, Y, I;
-        w.header.spacing = 1;
+        w.header.spacing = tml::store_codes::kSpacingEven;
         w.header.point_count = n + 1;
         if (int status = TML_MATH_resample_even(n, w.abscissa, w.count, interpolation_mode, &X, &Y, w.re))
             return status;
         w.header.abscissa_start = X[0];
         w.header.abscissa_increment = X[1] - X[0];
-        if (w.data_format == 0)
+        if (w.data_format == tml::store_codes::kFormatReal)
             return TML_MATH_write_result_record(w.output_file, &w.header, index, n + 1, X.data(), Y.data(), 1, 0,
                                                 output_type, load_flag);
         if (int status = TML_MATH_resample_even(n, w.abscissa, w.count, interpolation_mode, &X, &I, w.im))

@@ -84,13 +84,11 @@ int TML_MATH_data_point_divide(int n, float* re1, float* im1, const float* re2, 
 
 namespace {
 
-enum : int { kNone = 0, kGeneral = 1, kUnitlessScalar = 32 };
-
-int squared_variant(int v) { return v == 0 ? 2 : v == 1 ? 3 : v; }
+using namespace tml::store_codes;
 
 TML_MATH_dimension_s group_dimension(const TML_plova_measure_group_s& g) {
-    if (g.data_type == kGeneral) return {g.length_exponent, g.force_exponent, g.temperature_exponent};
-    if (g.data_type == kNone) return {0, 0, 0};
+    if (g.data_type == kMeasureGeneral) return {g.length_exponent, g.force_exponent, g.temperature_exponent};
+    if (g.data_type == kMeasureNone) return {0, 0, 0};
     return TML_MATH_ask_measure_dimensions(g.data_type, g.variant);
 }
 
@@ -112,10 +110,10 @@ void store_general(TML_plova_header_s& a, const int e[3]) {
         *df[k] = e[k] >= 0 ? 0 : -e[k];
         negative = negative || e[k] < 0;
     }
-    n.data_type = kGeneral;
-    n.variant = 0;
-    d.variant = 0;
-    d.data_type = negative ? kGeneral : kNone;
+    n.data_type = kMeasureGeneral;
+    n.variant = kVariantTranslational;
+    d.variant = kVariantTranslational;
+    d.data_type = negative ? kMeasureGeneral : kMeasureNone;
     a.ordinate_unit = 0;
     a.denominator_unit = 0;
 }
@@ -127,7 +125,7 @@ void compose(TML_plova_header_s& a, const TML_plova_header_s& b, int sign) {
 }
 
 bool is_unitless(const TML_plova_header_s& b) {
-    return b.ordinate_group.data_type == kUnitlessScalar && b.denominator_group.data_type == kNone;
+    return b.ordinate_group.data_type == kMeasureUnitlessScalar && b.denominator_group.data_type == kMeasureNone;
 }
 
 bool in(int v, std::initializer_list<int> list) {
@@ -136,9 +134,13 @@ bool in(int v, std::initializer_list<int> list) {
     return false;
 }
 
-// A square over its base: (2 over 0) or (3 over 1).
-bool square_over_base(int top, int bottom) { return (top == 2 && bottom == 0) || (top == 3 && bottom == 1); }
-int base_of_square(int v) { return v == 2 ? 0 : 1; }
+// A square over its base: a squared variant over its plain one.
+bool square_over_base(int top, int bottom) {
+    return (top == kVariantTranslationalSquared && bottom == kVariantTranslational) ||
+           (top == kVariantRotationalSquared && bottom == kVariantRotational);
+}
+// Plain variants are below the squared ones.
+bool is_plain(int v) { return v < kVariantTranslationalSquared; }
 
 }  // namespace
 
@@ -150,13 +152,13 @@ void TML_MATH_set_multiply_result_measure(TML_plova_header_s* a, const TML_plova
     const TML_plova_measure_group_s& bd = b->denominator_group;
     if (ad.data_type == bd.data_type && ad.variant == bd.variant && an.data_type == bn.data_type &&
         an.variant == bn.variant) {
-        if (ad.data_type == kNone && an.data_type > kGeneral && an.variant < 2) {
-            an.variant = squared_variant(an.variant);
+        if (ad.data_type == kMeasureNone && an.data_type > kMeasureGeneral && is_plain(an.variant)) {
+            an.variant = SquaredVariant(an.variant);
             return;
         }
-        if (ad.data_type > kGeneral && an.variant < 2 && ad.variant < 2) {
-            an.variant = squared_variant(an.variant);
-            ad.variant = squared_variant(ad.variant);
+        if (ad.data_type > kMeasureGeneral && is_plain(an.variant) && is_plain(ad.variant)) {
+            an.variant = SquaredVariant(an.variant);
+            ad.variant = SquaredVariant(ad.variant);
             return;
         }
     }
@@ -170,19 +172,25 @@ void TML_MATH_set_divide_result_measure(TML_plova_header_s* a, const TML_plova_h
     const TML_plova_measure_group_s& bn = b->ordinate_group;
     const TML_plova_measure_group_s& bd = b->denominator_group;
     // A response spectrum over a force spectrum is a frequency response.
-    const bool response = (in(an.data_type, {8, 11, 12}) && an.variant < 2 && an.variant >= 0) ||
-                          (in(an.data_type, {2, 3, 9, 13, 26, 29, 30}) && an.variant == 0);
-    if (a->function_type == 12 && b->function_type == 12 && ad.data_type == kNone && bd.data_type == kNone &&
-        response && in(bn.data_type, {9, 13, 26}) && bn.variant == 0) {
-        a->function_type = 4;
+    const bool response =
+        (in(an.data_type, {kMeasureDisplacement, kMeasureVelocity, kMeasureAcceleration}) && is_plain(an.variant) &&
+         an.variant >= kVariantTranslational) ||
+        (in(an.data_type, {kMeasureStress, kMeasureStrain, kMeasureReactionForce, kMeasureExcitationForce,
+                           kMeasureMoment, kMeasureElementForce, kMeasureElementMoment}) &&
+         an.variant == kVariantTranslational);
+    if (a->function_type == kFunctionSpectrum && b->function_type == kFunctionSpectrum && ad.data_type == kMeasureNone &&
+        bd.data_type == kMeasureNone && response &&
+        in(bn.data_type, {kMeasureReactionForce, kMeasureExcitationForce, kMeasureMoment}) &&
+        bn.variant == kVariantTranslational) {
+        a->function_type = kFunctionFrequencyResponse;
         ad = bn;
         a->denominator_unit = b->ordinate_unit;
         return;
     }
     if (ad.data_type == bd.data_type) {
-        if (ad.data_type == kNone && an.data_type > kGeneral && bn.data_type > kGeneral) {
+        if (ad.data_type == kMeasureNone && an.data_type > kMeasureGeneral && bn.data_type > kMeasureGeneral) {
             if (an.data_type == bn.data_type && square_over_base(an.variant, bn.variant)) {
-                an.variant = base_of_square(an.variant);
+                an.variant = UnsquaredVariant(an.variant);
             } else {
                 ad.data_type = bn.data_type;
                 ad.variant = bn.variant;
@@ -190,10 +198,10 @@ void TML_MATH_set_divide_result_measure(TML_plova_header_s* a, const TML_plova_h
             }
             return;
         }
-        if (ad.data_type > kGeneral && an.data_type == bn.data_type && square_over_base(an.variant, bn.variant) &&
+        if (ad.data_type > kMeasureGeneral && an.data_type == bn.data_type && square_over_base(an.variant, bn.variant) &&
             square_over_base(ad.variant, bd.variant)) {
-            an.variant = base_of_square(an.variant);
-            ad.variant = base_of_square(ad.variant);
+            an.variant = UnsquaredVariant(an.variant);
+            ad.variant = UnsquaredVariant(ad.variant);
             return;
         }
     }

@@ -7,6 +7,7 @@
 #include "kestra/cfi.h"
 #include "ospra/tolerance.h"
 #include "plova/plova.h"
+#include "plova/plova_legacy.h"
 #include "tml_math_multi_records.h"
 #include "tmlutil/tml_afu_record.h"
 #include "tmlutil/tml_afu_record_creation.h"
@@ -14,6 +15,7 @@
 #include "tmlutil/tml_library.h"
 #include "tmlutil/tml_pa_enums.h"
 #include "tmlutil/tml_units.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 
 TML_MATH_stored_record_s::TML_MATH_stored_record_s() { TML_AFU_InitializePlovaHeader(&header); }
 TML_MATH_stored_record_s::~TML_MATH_stored_record_s() {
@@ -112,7 +114,7 @@ int TML_MATH_write_operation_result(const char* output_file, int index, int outp
         int highest = 0;
         if ((status = TML_AFU_GetHighestIndexOfAllRecords(output_file, handle, &highest))) return status;
         header->record_index = highest + 1;
-        header->legacy.integer_words[0] = highest + 1;
+        header->legacy.integer_words[TML_LEGACY_WORD_RECORD_INDEX] = highest + 1;
         status =
             TML_AFU_AddRecord(output_file, handle, 1, header, x, values, count, header->spacing, format, load);
     }
@@ -122,10 +124,10 @@ int TML_MATH_write_operation_result(const char* output_file, int index, int outp
 
 bool TML_MATH_is_same_measure(const TML_plova_measure_group_s& a, const TML_plova_measure_group_s& b) {
     if (a.data_type != b.data_type) return false;
-    if (a.data_type == 1)
+    if (a.data_type == tml::store_codes::kMeasureGeneral)
         return a.length_exponent == b.length_exponent && a.force_exponent == b.force_exponent &&
                a.temperature_exponent == b.temperature_exponent;
-    if (a.data_type > 1) return a.variant == b.variant;
+    if (a.data_type > tml::store_codes::kMeasureGeneral) return a.variant == b.variant;
     return true;
 }
 
@@ -141,7 +143,7 @@ int TML_MATH_check_abscissa_data_points(int count, const char* const* files, con
         if (int status = TML_MATH_read_stored_header(files[i], records[i], &hi)) return status;
         if (hi.point_count != h0.point_count || hi.spacing != h0.spacing) return TML_ERR_IncompatibleAbscissaDataPoints;
         const TML_UNIT_factor_s f = unit_factor(hi.abscissa_unit, h0.abscissa_unit, squared(hi.abscissa_group.variant));
-        if (h0.spacing == 1) {
+        if (h0.spacing == tml::store_codes::kSpacingEven) {
             if (!matches(f.scale * hi.abscissa_start + f.offset, h0.abscissa_start) ||
                 !matches(f.scale * hi.abscissa_increment + f.offset, h0.abscissa_increment))
                 return TML_ERR_IncompatibleAbscissaDataPoints;
@@ -164,7 +166,7 @@ int TML_MATH_check_multi_records(int operation, const char* file1, int record1, 
     if (!file1 || !file2) return TML_ERR_TooLessAfuRecordCount;
     TML_plova_header_s h2, h1;
     if (int status = TML_MATH_read_stored_header(file2, record2, &h2)) return status;
-    if (operation == PA_AFU_MATH_OPERATION_multi_type_Conjugate && h2.data_type < 5)
+    if (operation == PA_AFU_MATH_OPERATION_multi_type_Conjugate && h2.data_type < tml::store_codes::kComplexSingle)
         return TML_ERR_InvalidAfuRecordForMultiConjugate;
     if (int status = TML_MATH_read_stored_header(file1, record1, &h1)) return status;
     const char* files[] = {file1, file2};

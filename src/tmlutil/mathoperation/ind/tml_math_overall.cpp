@@ -162,12 +162,13 @@ int operate(int option, int count, const char** files, int* records, int output_
         if (i == 0) abscissa.reset(std::exchange(r.x, nullptr));
         if (uses_magnitudes(option)) {
             magnitude_form(r, n, &first[i], &second[i]);
-            result.data_type = 2;
+            result.data_type = tml::store_codes::kRealSingle;
         } else {
             TML_MATH_ask_value_form(r, n, &first[i], &second[i]);
-            if (!complex_seen && (r.format == 1 || r.format == 2)) {
+            if (!complex_seen && (r.format == tml::store_codes::kFormatComplex ||
+                                  r.format == tml::store_codes::kFormatMagnitudePhase)) {
                 complex_seen = true;
-                result.data_type = r.format == 2 ? 7 : 5;
+                result.data_type = tml::store_codes::DataTypeOfDataFormat(r.format);
             }
         }
         TML_MATH_convert_to_units_of(r.header, result, &first[i], &second[i]);
@@ -186,7 +187,8 @@ int operate(int option, int count, const char** files, int* records, int output_
     }
     float *out1 = nullptr, *out2 = nullptr;
     int status = 0;
-    const bool real = result.data_type != 5 && result.data_type != 7;
+    const bool real = result.data_type != tml::store_codes::kComplexSingle &&
+                      result.data_type != tml::store_codes::kMagnitudePhaseSingle;
     switch (option) {
         case PA_AFU_MATH_OPERATION_overall_MinimumValue:
             status = real ? TML_MATH_data_point_min_value(count, n, p1.data(), &out1)
@@ -220,7 +222,7 @@ int operate(int option, int count, const char** files, int* records, int output_
     // Real results (and a data type without a rule of its own) are written
     // as real values.
     const int format = tml::store_codes::DataFormatOfDataType(result.data_type);
-    if (format == 0) result.data_type = 2;
+    if (format == tml::store_codes::kFormatReal) result.data_type = tml::store_codes::kRealSingle;
     const TML_MATH_floats values = TML_MATH_pack_values(format, re, im);
     return TML_MATH_write_operation_result(output_file.get(), records[0], output_type, &result, abscissa.get(), values,
                                            n, format, true);

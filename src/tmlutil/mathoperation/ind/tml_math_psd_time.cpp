@@ -15,6 +15,7 @@
 #include "tml_math_internal.h"
 #include "tml_math_interpolation.h"
 #include "tml_math_single_road.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_fft.h"
 #include "tmlutil/tml_math_record_io.h"
@@ -25,17 +26,17 @@ namespace {
 using tml_math_road::Working;
 using Floats = Velk::Memory::ScopedSMArray<float>;
 
-using namespace tml_math_fft_codes;
+using namespace tml::store_codes;
 
 bool positive_finite(double v) { return std::isfinite(v) && v > 0.0; }
 
 // ---- time to PSD ---------------------------------------------------------------
 
 int check_time_source(const Working& w) {
-    if (w.spacing != 1) return TML_ERR_InvalidSpacingOfAfuRecordForFFT;
+    if (w.spacing != kSpacingEven) return TML_ERR_InvalidSpacingOfAfuRecordForFFT;
     if (w.header.abscissa_group.data_type != kMeasureTime) return TML_ERR_InvalidDomainForTimetoPSD;
     if (w.count < 2) return TML_ERR_TooLessPointsForFFT;
-    if (w.data_format != 0) return TML_ERR_InvalidAfuRecordForForwardFFT;
+    if (w.data_format != tml::store_codes::kFormatReal) return TML_ERR_InvalidAfuRecordForForwardFFT;
     // The PSD divides by the frequency step 1/(n dt).
     if (!positive_finite(w.header.abscissa_increment)) return TML_ERR_XIncrementMustBeGreaterThanZero;
     return 0;
@@ -69,7 +70,7 @@ int time_to_psd(const char* afu_file, int index, int output_type, const char* ou
     }
 
     TML_plova_header_s& h = w.header;
-    h.data_type = 2;
+    h.data_type = kRealSingle;
     h.point_count = count_out;
     h.abscissa_start = 0.0f;
     h.abscissa_increment = increment;
@@ -190,7 +191,7 @@ int psd_to_time(const char* afu_file, int index, int output_type, const char* ou
     Floats abscissa = TML_MATH_fft_even_abscissa(samples, increment);
     TML_plova_header_s& h = w.header;
     h.data_type = type;
-    h.spacing = 1;
+    h.spacing = kSpacingEven;
     h.point_count = count_out;
     h.abscissa_start = 0.0f;
     h.abscissa_increment = increment;

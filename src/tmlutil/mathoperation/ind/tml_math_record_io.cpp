@@ -9,6 +9,7 @@
 #include "kestra/str.h"
 #include "kestra/ustring.h"
 #include "plova/plova.h"
+#include "plova/plova_legacy.h"
 #include "tml_math_internal.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_afu_record.h"
@@ -18,6 +19,7 @@
 #include "tmlutil/tml_math_record_io.h"
 #include "tmlutil/tml_pa_enums.h"
 #include "tmlutil/no/ind/tml_guarded.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 
 namespace {
 
@@ -130,7 +132,7 @@ int TML_MATH_save_result_record(const char* output_file, TML_plova_header_s* hea
         }
         header->point_count = count;
         header->abscissa_start = abscissa[0];
-        if (spacing != 1) header->abscissa_increment = abscissa[count - 1];
+        if (spacing != tml::store_codes::kSpacingEven) header->abscissa_increment = abscissa[count - 1];
         return TML_MATH_write_result_record(output_file, header, index, count, abscissa,
                                             pairs ? packed.get() : real_parts, spacing, data_format, output_type,
                                             load_flag);
@@ -157,7 +159,7 @@ int TML_MATH_write_result_record(const char* output_file, TML_plova_header_s* he
             if ((status = TML_AFU_GetHighestIndexOfAllRecords(output_file, handle, &highest))) return status;
             if (highest < INT_MAX) {
                 header->record_index = highest + 1;
-                header->legacy.integer_words[0] = highest + 1;
+                header->legacy.integer_words[TML_LEGACY_WORD_RECORD_INDEX] = highest + 1;
             }
             status = TML_AFU_AddRecord(output_file, handle, 1, header, abscissa, values, count, spacing, data_format,
                                        load_flag);

@@ -13,15 +13,7 @@
 
 namespace {
 
-enum : int {
-    kNone = 0,
-    kGeneral = 1,
-    kDisplacement = 8,
-    kVelocity = 11,
-    kAcceleration = 12,
-    kTime = 17,
-    kFrequency = 18,
-};
+using namespace tml::store_codes;
 
 struct UnitMap {
     int from;
@@ -54,7 +46,7 @@ void map_unit(const UnitMap (&table)[N], int& unit) {
 // without a denominator.
 bool relabels_over_abscissa(const TML_plova_header_s& h) {
     const int x = h.abscissa_group.data_type;
-    return (x == kTime || x == kFrequency) && h.denominator_group.data_type == kNone;
+    return (x == kMeasureTime || x == kMeasureFrequency) && h.denominator_group.data_type == kMeasureNone;
 }
 
 TML_MATH_dimension_s own_exponents(const TML_plova_measure_group_s& g) {
@@ -63,7 +55,7 @@ TML_MATH_dimension_s own_exponents(const TML_plova_measure_group_s& g) {
 
 // The dimension of a group: its own exponents when general, else the table's.
 TML_MATH_dimension_s group_dimension(const TML_plova_measure_group_s& g) {
-    return g.data_type == kGeneral ? own_exponents(g) : TML_MATH_ask_measure_dimensions(g.data_type, g.variant);
+    return g.data_type == kMeasureGeneral ? own_exponents(g) : TML_MATH_ask_measure_dimensions(g.data_type, g.variant);
 }
 
 // Stores a dimension as a general measure: non-negative exponents in the
@@ -85,25 +77,24 @@ void store_general(TML_plova_header_s& h, const int e[3]) {
             negative = true;
         }
     }
-    n.data_type = kGeneral;
-    n.variant = 0;
-    d.variant = 0;
-    d.data_type = negative ? kGeneral : kNone;
+    n.data_type = kMeasureGeneral;
+    n.variant = kVariantTranslational;
+    d.variant = kVariantTranslational;
+    d.data_type = negative ? kMeasureGeneral : kMeasureNone;
 }
 
-int squared_variant(int v) { return v == 0 ? 2 : v == 1 ? 3 : v; }
-int unsquared_variant(int v) { return v == 2 ? 0 : v == 3 ? 1 : v; }
+
 
 }  // namespace
 
 void TML_MATH_relabel_after_diff(TML_plova_header_s* header) {
     if (!header || !relabels_over_abscissa(*header)) return;
     int& measure = header->ordinate_group.data_type;
-    if (measure == kDisplacement) {
-        measure = kVelocity;
+    if (measure == kMeasureDisplacement) {
+        measure = kMeasureVelocity;
         map_unit(kDisplacementToVelocity, header->ordinate_unit);
-    } else if (measure == kVelocity) {
-        measure = kAcceleration;
+    } else if (measure == kMeasureVelocity) {
+        measure = kMeasureAcceleration;
         map_unit(kVelocityToAcceleration, header->ordinate_unit);
     }
 }
@@ -117,19 +108,19 @@ void TML_MATH_relabel_after_integrate(bool g_unit_inch_format, TML_plova_header_
     int& unit = header->ordinate_unit;
     bool s = false;
     double f = 1.0;
-    if (measure == kVelocity) {
-        measure = kDisplacement;
-        if (unit == 169) {  // rev/min integrates to rev with the minute in seconds
-            unit = 167;
+    if (measure == kMeasureVelocity) {
+        measure = kMeasureDisplacement;
+        if (unit == PA_xy_function_unit_AngularVelocityRevMin) {  // to rev, the minute in seconds
+            unit = PA_xy_function_unit_AngularDisplacementRev;
             f = 1.0 / 60.0;
             s = true;
         } else {
             map_unit(kVelocityToDisplacement, unit);
         }
-    } else if (measure == kAcceleration) {
-        measure = kVelocity;
-        if (unit == 28) {  // g integrates to in/s or mm/s with the standard gravity
-            unit = g_unit_inch_format ? 22 : 21;
+    } else if (measure == kMeasureAcceleration) {
+        measure = kMeasureVelocity;
+        if (unit == kUnitAccelerationG) {  // g integrates to in/s or mm/s with the standard gravity
+            unit = g_unit_inch_format ? PA_xy_function_unit_VelocityIn : PA_xy_function_unit_VelocityMm;
             f = g_unit_inch_format ? 386.0886 : 9806.65;
             s = true;
         } else {
@@ -146,18 +137,18 @@ void TML_MATH_relabel_after_square(TML_plova_header_s* header) {
     TML_plova_measure_group_s& d = header->denominator_group;
     // A specific measure squares through its variant while the variants
     // still have a squared form.
-    if (n.data_type > kGeneral) {
-        if (d.data_type == kNone && n.variant < 2) {
-            n.variant = squared_variant(n.variant);
+    if (n.data_type > kMeasureGeneral) {
+        if (d.data_type == kMeasureNone && n.variant < kVariantTranslationalSquared) {
+            n.variant = SquaredVariant(n.variant);
             return;
         }
-        if (d.data_type > kGeneral && n.variant < 2 && d.variant < 2) {
-            n.variant = squared_variant(n.variant);
-            d.variant = squared_variant(d.variant);
+        if (d.data_type > kMeasureGeneral && n.variant < kVariantTranslationalSquared && d.variant < kVariantTranslationalSquared) {
+            n.variant = SquaredVariant(n.variant);
+            d.variant = SquaredVariant(d.variant);
             return;
         }
     }
-    if (n.data_type == kNone && d.data_type == kNone) return;
+    if (n.data_type == kMeasureNone && d.data_type == kMeasureNone) return;
     const TML_MATH_dimension_s dn = group_dimension(n);
     const TML_MATH_dimension_s dd = group_dimension(d);
     const int e[3] = {2 * (dn.length - dd.length), 2 * (dn.force - dd.force),
@@ -171,21 +162,21 @@ void TML_MATH_relabel_after_square_root(TML_plova_header_s* header) {
     TML_plova_measure_group_s& d = header->denominator_group;
     // A general measure (with a general denominator or none) halves its
     // exponents when all are even.
-    if (n.data_type == kGeneral && (d.data_type == kGeneral || d.data_type == kNone)) {
+    if (n.data_type == kMeasureGeneral && (d.data_type == kMeasureGeneral || d.data_type == kMeasureNone)) {
         const TML_MATH_dimension_s dn = own_exponents(n);
-        const TML_MATH_dimension_s dd = d.data_type == kGeneral ? own_exponents(d) : TML_MATH_dimension_s{0, 0, 0};
+        const TML_MATH_dimension_s dd = d.data_type == kMeasureGeneral ? own_exponents(d) : TML_MATH_dimension_s{0, 0, 0};
         int e[3] = {dn.length - dd.length, dn.force - dd.force, dn.temperature - dd.temperature};
         if (e[0] % 2 == 0 && e[1] % 2 == 0 && e[2] % 2 == 0)
             for (int& v : e) v /= 2;
         store_general(*header, e);
         return;
     }
-    if (n.data_type > kGeneral) {
-        if (d.data_type == kNone) {
-            n.variant = unsquared_variant(n.variant);
-        } else if (d.data_type > kGeneral && n.variant >= 2 && d.variant >= 2) {
-            n.variant = unsquared_variant(n.variant);
-            d.variant = unsquared_variant(d.variant);
+    if (n.data_type > kMeasureGeneral) {
+        if (d.data_type == kMeasureNone) {
+            n.variant = UnsquaredVariant(n.variant);
+        } else if (d.data_type > kMeasureGeneral && n.variant >= kVariantTranslationalSquared && d.variant >= kVariantTranslationalSquared) {
+            n.variant = UnsquaredVariant(n.variant);
+            d.variant = UnsquaredVariant(d.variant);
         }
     }
 }

@@ -4,6 +4,7 @@
 // (tml_math_record_io.h).
 #include "tml_math_internal.h"
 #include "tml_math_single_road.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_math_single.h"
 #include "tmlutil/tml_pa_enums.h"
@@ -13,12 +14,13 @@ namespace {
 using tml_math_road::check_common;
 using tml_math_road::run;
 using tml_math_road::Working;
+using namespace tml::store_codes;
 
 // A real record made real and imaginary by a complex operand.
 void make_complex(Working& w) {
-    if (w.data_format == 0) {
-        w.data_format = 1;
-        w.header.data_type = 5;
+    if (w.data_format == kFormatReal) {
+        w.data_format = kFormatComplex;
+        w.header.data_type = kComplexSingle;
     }
 }
 
@@ -29,15 +31,15 @@ void swap_numerator_and_denominator(TML_plova_header_s& h) {
     const TML_plova_measure_group_s denominator = h.denominator_group;
     const int numerator_unit = h.ordinate_unit;
     const int denominator_unit = h.denominator_unit;
-    if (denominator.data_type == 0) {
-        h.ordinate_group = TML_plova_measure_group_s{32, 0, 0, 0, 0};  // unitless scalar
-        h.ordinate_unit = 86;                                           // unitless
+    if (denominator.data_type == kMeasureNone) {
+        h.ordinate_group = TML_plova_measure_group_s{kMeasureUnitlessScalar, kVariantTranslational, 0, 0, 0};
+        h.ordinate_unit = kUnitUnitless;
     } else {
         h.ordinate_group = denominator;
         h.ordinate_unit = denominator_unit;
     }
-    if (numerator.data_type == 0) {
-        h.denominator_group = TML_plova_measure_group_s{0, 0, 0, 0, 0};
+    if (numerator.data_type == kMeasureNone) {
+        h.denominator_group = TML_plova_measure_group_s{kMeasureNone, kVariantTranslational, 0, 0, 0};
         h.denominator_unit = 0;
     } else {
         h.denominator_group = numerator;
@@ -60,7 +62,8 @@ int TML_MATH_SINGLE_complex_conjugate_record(const char* afu_file, int index, in
                                              const char* output_file, bool load_flag) {
     if (int status = check_common(afu_file, index, output_type, output_file)) return status;
     return run(afu_file, index, output_type, output_file, load_flag, [](Working& w) {
-        if (w.data_format == 0) return static_cast<int>(TML_ERR_InvalidAfuRecordForComplexConjugate);
+        if (w.data_format == tml::store_codes::kFormatReal)
+            return static_cast<int>(TML_ERR_InvalidAfuRecordForComplexConjugate);
         return TML_MATH_data_point_complex_conjugate(w.count, w.re, w.im);
     });
 }
@@ -70,7 +73,7 @@ int TML_MATH_SINGLE_inverse_record(const char* afu_file, int index, int output_t
     if (int status = check_common(afu_file, index, output_type, output_file)) return status;
     return run(afu_file, index, output_type, output_file, load_flag, [](Working& w) {
         if (int status = TML_MATH_data_point_inverse(w.count, w.data_format, w.re, w.im)) return status;
-        w.header.function_type = 0;
+        w.header.function_type = kFunctionGeneral;
         swap_numerator_and_denominator(w.header);
         return 0;
     });
@@ -122,7 +125,7 @@ int TML_MATH_SINGLE_sign_record(const char* afu_file, int index, int output_type
                                 bool load_flag) {
     if (int status = check_common(afu_file, index, output_type, output_file)) return status;
     return run(afu_file, index, output_type, output_file, load_flag, [](Working& w) {
-        if (w.data_format != 0) return static_cast<int>(TML_ERR_InvalidAfuRecordForSIGN);
+        if (w.data_format != tml::store_codes::kFormatReal) return static_cast<int>(TML_ERR_InvalidAfuRecordForSIGN);
         return TML_MATH_data_point_sign(w.count, w.re);
     });
 }

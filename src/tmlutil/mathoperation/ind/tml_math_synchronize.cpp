@@ -23,6 +23,7 @@
 #include "marlo/marlo.h"
 #include "ospra/tolerance.h"
 #include "plova/plova.h"
+#include "plova/plova_legacy.h"
 #include "tml_complex_value.h"
 #include "tml_math_internal.h"
 #include "tml_math_interpolation.h"
@@ -35,6 +36,7 @@
 #include "tmlutil/tml_pa_enums.h"
 #include "tmlutil/tml_units.h"
 #include "tmlutil/no/ind/tml_guarded.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 
 namespace {
 
@@ -449,7 +451,7 @@ int TML_MATH_check_synchronized_records(int mode, int count, const char* const* 
         if (n < 2)
             reason("LessThanTwoOfPointCount",
                    "Number points of this record is less than 2 and it can not be synchronized");
-        if (h.spacing > 1)
+        if (h.spacing > tml::store_codes::kSpacingEven)
             reason("NotSupportSequentialData",
                    "Spacing type of this record is not even or uneven, it can not be synchronized");
         if (log_x) {
@@ -543,7 +545,7 @@ int write_record(SyncRecord& r, const char* target, int output_type, float d) {
     }
     h.abscissa_unit = 0;
     h.point_count = r.count;
-    h.spacing = 1;
+    h.spacing = tml::store_codes::kSpacingEven;
     h.abscissa_start = r.x[0];
     h.abscissa_increment = d;
     // Real records are written from their real parts as they are.
@@ -568,7 +570,7 @@ int write_record(SyncRecord& r, const char* target, int output_type, float d) {
     int highest = 0;
     if (int status = TML_AFU_GetHighestIndexOfAllRecords(target, handle, &highest)) return status;
     h.record_index = highest + 1;
-    h.legacy.integer_words[0] = highest + 1;
+    h.legacy.integer_words[TML_LEGACY_WORD_RECORD_INDEX] = highest + 1;
     return TML_AFU_AddRecord(target, handle, 1, &h, r.x, values, r.count, 1, r.format, false);
 }
 
@@ -603,7 +605,9 @@ int synchronize_records(double increment, int mode, bool shift, int count, char*
     for (std::size_t r = 1; r < records.size(); ++r) {
         SyncRecord& rec = *records[r];
         TML_UNIT_factor_s f = TML_UNIT_ask_factor_by_id(rec.header.abscissa_unit, h0.abscissa_unit);
-        if (h0.abscissa_group.variant == 2 || h0.abscissa_group.variant == 3) f.scale *= f.scale;
+        if (h0.abscissa_group.variant == tml::store_codes::kVariantTranslationalSquared ||
+            h0.abscissa_group.variant == tml::store_codes::kVariantRotationalSquared)
+            f.scale *= f.scale;
         for (int i = 0; i < rec.count; ++i) rec.x[i] = f.scale * rec.x[i] + f.offset;
         if (rec.count > 0 && rec.x[0] < start - 1e-10) start = rec.x[0];
     }

@@ -19,6 +19,7 @@
 #include "plova/plova_legacy.h"
 #include "tml_math_internal.h"
 #include "tml_math_single_road.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tml_fastrms_fit.h"
@@ -30,17 +31,14 @@ namespace {
 using Velk::Memory::ScopedSMArray;
 using Velk::Memory::SMVector;
 
-constexpr int kFittedPsdType = 37;
-constexpr int kFrequencyMeasure = 18;
+using tml::store_codes::kFunctionFittedPsd;
+using tml::store_codes::kMeasureFrequency;
 constexpr int kFittedPoints = 1000;
 constexpr float kSplit = 10000.0f;
 constexpr double kTwoPi = 6.283185307179586;
 
 // Flag-word bits.
-constexpr int kHighpassBit = 2;
-constexpr int kSidelobesBit = 4;
 constexpr int kMethodBits[4] = {8, 16, 32, 64};
-constexpr int kEvenSpacingBit = 128;
 
 std::size_t Size(std::int64_t n) { return static_cast<std::size_t>(n); }
 
@@ -53,7 +51,7 @@ using tml_math_road::Working;
 // The points of the source block: all of a plain record, the stored source
 // count of a fitted one (never more than the record holds).
 int SourceCount(const Working& w) {
-    if (w.header.function_type != kFittedPsdType) return w.count;
+    if (w.header.function_type != kFunctionFittedPsd) return w.count;
     int c = 0;
     TML_MATH_ask_fast_rms_info(&w.header, &c, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -93,14 +91,14 @@ void TML_MATH_put_fast_rms_info(TML_plova_header_s* header, int source_count, in
                                 double start, double increment) {
     if (!header) return;
     int flags = 0;
-    if (use_highpass) flags |= kHighpassBit;
-    if (add_sidelobes) flags |= kSidelobesBit;
+    if (use_highpass) flags |= tml::store_codes::kFitFlagHighpass;
+    if (add_sidelobes) flags |= tml::store_codes::kFitFlagSidelobes;
     if (interpolation_method >= 0 && interpolation_method < 4) flags |= kMethodBits[interpolation_method];
-    if (even_spacing) flags |= kEvenSpacingBit;
+    if (even_spacing) flags |= tml::store_codes::kFitFlagSourceEven;
     const int words[5] = {number_of_points, order, relative_order, flags, AbsoluteCount(source_count)};
     const float reals[5] = {static_cast<float>(cutoff_fraction), static_cast<float>(slope),
                             static_cast<float>(rms_error), static_cast<float>(start), static_cast<float>(increment)};
-    header->spacing = 0;
+    header->spacing = tml::store_codes::kSpacingUneven;
     for (int i = 0; i < 5; ++i) {
         header->special_words[i] = words[i];
         header->special_reals[i] = reals[i];
@@ -131,10 +129,10 @@ void TML_MATH_ask_fast_rms_info(const TML_plova_header_s* header, int* source_co
     if (number_of_points) *number_of_points = w[0];
     if (order) *order = w[1];
     if (relative_order) *relative_order = w[2];
-    if (use_highpass) *use_highpass = (flags & kHighpassBit) ? 1 : 0;
-    if (add_sidelobes) *add_sidelobes = (flags & kSidelobesBit) ? 1 : 0;
+    if (use_highpass) *use_highpass = (flags & tml::store_codes::kFitFlagHighpass) ? 1 : 0;
+    if (add_sidelobes) *add_sidelobes = (flags & tml::store_codes::kFitFlagSidelobes) ? 1 : 0;
     if (interpolation_method) *interpolation_method = method;
-    if (even_spacing) *even_spacing = (flags & kEvenSpacingBit) ? 1 : 0;
+    if (even_spacing) *even_spacing = (flags & tml::store_codes::kFitFlagSourceEven) ? 1 : 0;
     if (source_count) *source_count = AbsoluteCount(w[4]);
     if (cutoff_fraction) *cutoff_fraction = r[0];
     if (slope) *slope = r[1];
@@ -156,7 +154,7 @@ int TML_MATH_SINGLE_fast_rms_psd_fit(const char* afu_file, int index, int number
         if (int status = tml_math_road::read_source(w, afu_file, index, output_type, output_file, load_flag))
             return status;
         const int c = SourceCount(w);
-        if (w.header.abscissa_group.data_type != kFrequencyMeasure) return int(TML_ERR_AbscissaMeasureMustBeFrequency);
+        if (w.header.abscissa_group.data_type != kMeasureFrequency) return int(TML_ERR_AbscissaMeasureMustBeFrequency);
         const int driver = TML_MATH_calculate_fast_rms_psd_fit(
             w.header.ordinate_group.data_type, c, w.abscissa, w.re, w.im, number_of_points, order, relative_order,
             use_highpass, cutoff_fraction, add_sidelobes, slope, interpolation_method, rms_error, original_count,
@@ -186,22 +184,22 @@ int TML_MATH_SINGLE_fast_rms_psdfit_save_afu(const char* afu_file, int index, in
             TML_plova_header_s peek;
             TML_AFU_InitializePlovaHeader(&peek);
             if (TML_AFU_ReadHeader(afu_file, index, TML_AFU_ask_file_handle(afu_file), &peek) == 0 &&
-                peek.function_type != kFittedPsdType)
+                peek.function_type != kFunctionFittedPsd)
                 effective_type = PA_AFU_MATH_OPERATION_output_type_Append;
         }
         Working w;
         if (int status = tml_math_road::read_source(w, afu_file, index, effective_type, output_file, load_flag))
             return status;
-        if (w.header.function_type != kFittedPsdType && effective_type == PA_AFU_MATH_OPERATION_output_type_Overwrite)
+        if (w.header.function_type != kFunctionFittedPsd && effective_type == PA_AFU_MATH_OPERATION_output_type_Overwrite)
             return int(TML_ERR_TmlAfuFunctionMustBePSDorFitted);  // changed since the peek
 
         int c = SourceCount(w);
         int even = 0;
         double start = 0.0, increment = 0.0;
-        if (w.header.function_type == kFittedPsdType) {
+        if (w.header.function_type == kFunctionFittedPsd) {
             TML_MATH_ask_fast_rms_info(&w.header, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                        nullptr, nullptr, nullptr, &even, &start, &increment);
-        } else if (w.header.spacing != 0) {
+        } else if (w.header.spacing != tml::store_codes::kSpacingUneven) {
             even = 1;
             start = w.header.abscissa_start;
             increment = w.header.abscissa_increment;
@@ -235,9 +233,9 @@ int TML_MATH_SINGLE_fast_rms_psdfit_save_afu(const char* afu_file, int index, in
 
         // Magnitude and phase would fold the sign of a negative coefficient
         // part into its phase: such a source is stored as real and imaginary.
-        const int format = w.data_format == 0 ? 0 : 1;
+        const int format = w.data_format == tml::store_codes::kFormatReal ? 0 : 1;
         w.header.data_type = TML_MATH_ask_type_of_data_format(format);
-        w.header.function_type = kFittedPsdType;
+        w.header.function_type = kFunctionFittedPsd;
         TML_MATH_put_fast_rms_info(&w.header, c, number_of_points, order, relative_order, use_highpass,
                                    cutoff_fraction, add_sidelobes, slope, interpolation_method, rms_error, even,
                                    start, increment);
@@ -263,7 +261,7 @@ int TML_MATH_SINGLE_fast_rms_psdfit_get_afu(
         TML_AFU_InitializePlovaHeader(&header);
         const int handle = TML_AFU_ask_file_handle(afu_file);
         if (int status = TML_AFU_ReadHeader(afu_file, index, handle, &header)) return status;
-        if (header.function_type != kFittedPsdType) return int(TML_ERR_TmlAfuFunctionMustBePSDorFitted);
+        if (header.function_type != kFunctionFittedPsd) return int(TML_ERR_TmlAfuFunctionMustBePSDorFitted);
 
         Velk::PAVO::IAfuRecordObject* object = nullptr;
         if (int status = Velk::PAVO::AskAfuFileManager()->FindRecord(afu_file, lookup_text, &object)) return status;
@@ -305,7 +303,9 @@ int TML_MATH_SINGLE_fast_rms_psdfit_get_afu(
         }
         if (lobes) {
             const int measure = *ordinate_measure;
-            const double p = measure == 11 ? 2.0 : (measure == 8 ? 4.0 : 0.0);
+            const double p = measure == tml::store_codes::kMeasureVelocity       ? 2.0
+                             : measure == tml::store_codes::kMeasureDisplacement ? 4.0
+                                                                                 : 0.0;
             const double g = std::pow(10.0, -std::fabs(*slope) / 10.0);
             ox[0] = 0.5 * ox[1];
             ox[nT - 1] = 2.0 * ox[nT - 2];

@@ -6,6 +6,8 @@
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "plova/plova.h"
+#include "craka/xy_function_enums.h"
+#include "tml_afu_header_fields.h"
 #include "tml_afu_record_internal.h"
 #include "tml_afu_header_texts.h"
 #include "tml_store_codes.h"
@@ -45,7 +47,6 @@ void put_string(const char* source, char (&target)[M], int chars) {
     STR_copy_nchars(source, static_cast<int>(M), chars, target);
 }
 
-float narrow(double v) { return static_cast<float>(v); }
 
 template <class Part, std::size_t N, std::size_t K>
 void texts_to_header(const Part& part, const tml::header_texts::SharedText<Part, N> (&table)[K], TML_plova_header_s& h) {
@@ -57,67 +58,81 @@ void texts_from_header(const TML_plova_header_s& h, const tml::header_texts::Sha
     for (const auto& t : table) put_text(h.text_slots[t.slot], part.*(t.field), t.chars);
 }
 
-bool is_angular(int measure) { return measure == 9 || measure == 10 || measure == 11; }
+// The variant of a squared ordinate or denominator: rotational squared for
+// the angular measures, else translational squared.
+int squared_variant(int measure) {
+    const bool angular = measure == PA_xy_function_measure_AngularDisplacement ||
+                         measure == PA_xy_function_measure_AngularVelocity ||
+                         measure == PA_xy_function_measure_AngularAcceleration;
+    return angular ? tml::store_codes::kVariantRotationalSquared : tml::store_codes::kVariantTranslationalSquared;
+}
 
-
-// The parts of a header that the record and the working record share.
-void read_common(const TML_plova_header_s& h, TML_AFU_record_id_s& id, TML_AFU_unit_type_s& unit,
-                 TML_AFU_record_abs_s& abs, TML_AFU_record_ord_s& ord, TML_AFU_record_z_s& z,
-                 TML_AFU_record_special_s& special, TML_AFU_record_data_options_t& options,
-                 TML_AFU_record_data_point_s& points, int& function_type, char (&record_name)[TML_AFU_RECORD_NAME_SIZE]) {
-    function_type = h.function_type;
-    id.version = h.version;
-    id.load_case = h.load_case;
-    id.coordinate = h.coordinate;
-    id.response_id = h.response_id;
-    id.reference_id = h.reference_id;
-    unit.abscissa_unit = h.abscissa_unit;
-    unit.ordinate_unit = h.ordinate_unit;
-    unit.denominator_unit = h.denominator_unit;
-    z.unit = h.z_unit;
-    z.general_value = h.z_general;
-    z.rpm_value = h.z_rpm;
-    z.time_value = h.z_time;
-    z.order_value = h.z_order;
-    ord.real_offset = h.ordinate_real_offset;
-    ord.imaginary_offset = h.ordinate_imaginary_offset;
-    ord.real_scale = h.ordinate_real_scale;
-    ord.imaginary_scale = h.ordinate_imaginary_scale;
-    ord.damping = h.damping;
-    abs.real_offset = h.abscissa_offset;
-    abs.real_scale = h.abscissa_scale;
-    options.interpolation = static_cast<TML_AFU_data_Interpolation_t>(h.interpolation);
-    options.extrapolation = static_cast<TML_AFU_data_Extrapolation_t>(h.extrapolation);
-    points.count = h.point_count;
-    special.number_of_points = h.special_words[0];
-    special.order = h.special_words[1];
-    special.relative_order = h.special_words[2];
-    special.flags = h.special_words[3];
-    special.source_point_count = h.special_words[4];
-    special.cutoff_frequency = h.special_reals[0];
-    special.slope = h.special_reals[1];
-    special.rms_error = h.special_reals[2];
-    special.real4 = h.special_reals[3];
-    special.real5 = h.special_reals[4];
+// Header to record, as far as the record has fields: the numbers of the
+// field table for the parts given, then the words and texts that are
+// converted on the way.
+template <class Record>
+void read_common(const TML_plova_header_s& h, const tml::header_fields::TargetParts& parts, Record& r,
+                 char (&record_name)[TML_AFU_RECORD_NAME_SIZE]) {
+    tml::header_fields::NumbersFromHeader(h, parts);
 
     // Both precisions of the pair forms hold pairs.
-    ord.data_format = tml::store_codes::DataFormatOfDataType(h.data_type);
-    abs.spacing = h.spacing == 1 ? 0 : 1;
+    r.ordinate.data_format = tml::store_codes::DataFormatOfDataType(h.data_type);
+    r.abscissa.spacing = h.spacing == tml::store_codes::kSpacingEven ? tml::store_codes::kRecordSpacingEven
+                                                                    : tml::store_codes::kRecordSpacingUneven;
 
-    TML_AFU_convert_unit_type(h.abscissa_group.data_type, h.abscissa_group.variant, &unit.abscissa_measure);
-    TML_AFU_convert_unit_type(h.ordinate_group.data_type, h.ordinate_group.variant, &unit.ordinate_measure);
-    TML_AFU_convert_unit_type(h.denominator_group.data_type, h.denominator_group.variant, &unit.denominator_measure);
-    TML_AFU_convert_unit_type(h.z_group.data_type, h.z_group.variant, &z.measure);
+    TML_AFU_convert_unit_type(h.abscissa_group.data_type, h.abscissa_group.variant, &r.unit.abscissa_measure);
+    TML_AFU_convert_unit_type(h.ordinate_group.data_type, h.ordinate_group.variant, &r.unit.ordinate_measure);
+    TML_AFU_convert_unit_type(h.denominator_group.data_type, h.denominator_group.variant,
+                              &r.unit.denominator_measure);
+    TML_AFU_convert_unit_type(h.z_group.data_type, h.z_group.variant, &r.z.measure);
 
-    texts_from_header(h, tml::header_texts::kIdTexts, id);
+    texts_from_header(h, tml::header_texts::kIdTexts, r.id);
     put_text(h.text_slots[TML_PLOVA_SLOT_RECORD_NAME], record_name, TML_PLOVA_RECORD_NAME_CHARS);
-    texts_from_header(h, tml::header_texts::kAbscissaTexts, abs);
-    texts_from_header(h, tml::header_texts::kOrdinateTexts, ord);
-    texts_from_header(h, tml::header_texts::kOwnerTexts, id);
-    texts_from_header(h, tml::header_texts::kDirectionTexts, id);
+    texts_from_header(h, tml::header_texts::kAbscissaTexts, r.abscissa);
+    texts_from_header(h, tml::header_texts::kOrdinateTexts, r.ordinate);
+    texts_from_header(h, tml::header_texts::kOwnerTexts, r.id);
+    texts_from_header(h, tml::header_texts::kDirectionTexts, r.id);
 }
 
 }  // namespace
+
+namespace tml::header_fields {
+
+void NumbersToHeader(const SourceParts& record, TML_plova_header_s& header) {
+    unsigned char* words = reinterpret_cast<unsigned char*>(&header);
+    for (const NumericField& f : kNumericFields) {
+        const unsigned char* from = record.at(f);
+        if (!from) continue;
+        unsigned char* to = words + 4 * f.word;
+        if (f.kind == Kind::Int) {
+            std::memcpy(to, from, sizeof(int));
+        } else {
+            double value;
+            std::memcpy(&value, from, sizeof value);
+            const float narrowed = static_cast<float>(value);
+            std::memcpy(to, &narrowed, sizeof narrowed);
+        }
+    }
+}
+
+void NumbersFromHeader(const TML_plova_header_s& header, const TargetParts& record) {
+    const unsigned char* words = reinterpret_cast<const unsigned char*>(&header);
+    for (const NumericField& f : kNumericFields) {
+        unsigned char* to = record.at(f);
+        if (!to) continue;
+        const unsigned char* from = words + 4 * f.word;
+        if (f.kind == Kind::Int) {
+            std::memcpy(to, from, sizeof(int));
+        } else {
+            float stored;
+            std::memcpy(&stored, from, sizeof stored);
+            const double widened = stored;
+            std::memcpy(to, &widened, sizeof widened);
+        }
+    }
+}
+
+}  // namespace tml::header_fields
 
 int TML_AFU_validate_record_data(const TML_AFU_record_data_s* record) {
     if (!record) return TML_PLOVA_NoFileName;
@@ -151,19 +166,13 @@ int TML_AFU_ask_afu_header(bool keep_creation, const TML_AFU_record_data_s* reco
 
     TML_plova_header_s& h = *header;
     const TML_AFU_record_id_s& id = record->id;
-    h.version = id.version;
-    h.load_case = id.load_case;
-    h.coordinate = id.coordinate;
-    h.response_id = id.response_id;
-    h.reference_id = id.reference_id;
-    h.function_type = record->header.function_type;
-    const int format = record->ordinate.data_format;
-    h.data_type = format == 1 ? 5 : format == 2 ? 7 : 2;
+    tml::header_fields::NumbersToHeader(tml::header_fields::PartsOf(*record), h);
+    h.data_type = tml::store_codes::DataTypeOfDataFormat(record->ordinate.data_format);
 
     const TML_AFU_record_data_point_s& p = record->data_points;
     const int n = p.count;
-    if (record->abscissa.spacing == 0) {
-        h.spacing = 1;
+    if (record->abscissa.spacing == tml::store_codes::kRecordSpacingEven) {
+        h.spacing = tml::store_codes::kSpacingEven;
         h.abscissa_start = p.x[0];
         if (n == 1) {
             h.abscissa_increment = p.x[0];
@@ -172,11 +181,10 @@ int TML_AFU_ask_afu_header(bool keep_creation, const TML_AFU_record_data_s* reco
             h.abscissa_increment = std::fabs(span) / static_cast<float>(n - 1);
         }
     } else {
-        h.spacing = 0;
+        h.spacing = tml::store_codes::kSpacingUneven;
         h.abscissa_start = p.x[0];
         h.abscissa_increment = p.x[n - 1];
     }
-    h.point_count = n;
 
     const TML_AFU_unit_type_s& u = record->unit;
     TML_AFU_ask_header_data_type(u.abscissa_measure, &h.abscissa_group.data_type, &h.abscissa_group.variant);
@@ -184,55 +192,12 @@ int TML_AFU_ask_afu_header(bool keep_creation, const TML_AFU_record_data_s* reco
     TML_AFU_ask_header_data_type(u.denominator_measure, &h.denominator_group.data_type,
                                  &h.denominator_group.variant);
     TML_AFU_ask_header_data_type(record->z.measure, &h.z_group.data_type, &h.z_group.variant);
-    h.abscissa_unit = u.abscissa_unit;
-    h.ordinate_unit = u.ordinate_unit;
-    h.denominator_unit = u.denominator_unit;
-    h.z_unit = record->z.unit;
 
     // Spectral densities hold squared ordinates.
     if (tml::store_codes::HoldsSquaredOrdinates(h.function_type)) {
-        h.ordinate_group.variant = is_angular(u.ordinate_measure) ? 3 : 2;
-        h.denominator_group.variant = is_angular(u.denominator_measure) ? 3 : 2;
+        h.ordinate_group.variant = squared_variant(u.ordinate_measure);
+        h.denominator_group.variant = squared_variant(u.denominator_measure);
     }
-
-    const TML_AFU_record_ord_s& ord = record->ordinate;
-    h.ordinate_real_offset = narrow(ord.real_offset);
-    h.ordinate_imaginary_offset = narrow(ord.imaginary_offset);
-    h.ordinate_real_scale = narrow(ord.real_scale);
-    h.ordinate_imaginary_scale = narrow(ord.imaginary_scale);
-    h.damping = narrow(ord.damping);
-    h.z_general = narrow(record->z.general_value);
-    h.z_rpm = narrow(record->z.rpm_value);
-    h.z_time = narrow(record->z.time_value);
-    h.z_order = narrow(record->z.order_value);
-    for (int i = 0; i < 4; ++i) h.user_values[i] = narrow(record->user.values[i]);
-    const TML_AFU_record_measure_s& m = record->measure;
-    h.measure_word1 = m.words[0];
-    h.measure_word2 = m.words[1];
-    h.measure_word3 = m.words[2];
-    h.measure_word4 = m.words[3];
-    h.measure_word5 = m.words[4];
-    h.measure_word6 = m.words[5];
-    h.measure_word7 = m.words[6];
-    h.measure_word8 = m.word8;
-    h.measure_real1 = narrow(m.real1);
-    h.measure_real2 = narrow(m.real2);
-    h.measure_real3 = narrow(m.real3);
-    const TML_AFU_record_special_s& s = record->special;
-    h.special_words[0] = s.number_of_points;
-    h.special_words[1] = s.order;
-    h.special_words[2] = s.relative_order;
-    h.special_words[3] = s.flags;
-    h.special_words[4] = s.source_point_count;
-    h.special_reals[0] = narrow(s.cutoff_frequency);
-    h.special_reals[1] = narrow(s.slope);
-    h.special_reals[2] = narrow(s.rms_error);
-    h.special_reals[3] = narrow(s.real4);
-    h.special_reals[4] = narrow(s.real5);
-    h.abscissa_offset = narrow(record->abscissa.real_offset);
-    h.abscissa_scale = narrow(record->abscissa.real_scale);
-    h.interpolation = record->options.interpolation;
-    h.extrapolation = record->options.extrapolation;
 
     auto& slot = h.text_slots;
     auto& field = h.text_fields;
@@ -247,7 +212,7 @@ int TML_AFU_ask_afu_header(bool keep_creation, const TML_AFU_record_data_s* reco
     put_text(record->header.record_name, slot[TML_PLOVA_SLOT_RECORD_NAME], TML_PLOVA_RECORD_NAME_CHARS);
     put_string(time_text, slot[TML_PLOVA_SLOT_MODIFICATION_TIME], TML_PLOVA_TIME_TEXT_CHARS);
     texts_to_header(record->abscissa, tml::header_texts::kAbscissaTexts, h);
-    texts_to_header(ord, tml::header_texts::kOrdinateTexts, h);
+    texts_to_header(record->ordinate, tml::header_texts::kOrdinateTexts, h);
     texts_to_header(id, tml::header_texts::kDirectionTexts, h);
     return 0;
 }
@@ -255,11 +220,10 @@ int TML_AFU_ask_afu_header(bool keep_creation, const TML_AFU_record_data_s* reco
 int TML_AFU_set_afu_header(const TML_plova_header_s* header, TML_AFU_table_func_s* record) {
     if (!header || !record) return TML_PLOVA_NoFileName;
     TML_AFU_table_func_s& r = *record;
-    read_common(*header, r.id, r.unit, r.abscissa, r.ordinate, r.z, r.special, r.options, r.data_points,
-                r.function_type, r.record_name);
+    read_common(*header, tml::header_fields::PartsOf(r), r, r.record_name);
     r.even.count = header->point_count;
     r.even.start = header->abscissa_start;
-    if (header->spacing != 0) r.even.increment = header->abscissa_increment;
+    if (header->spacing != tml::store_codes::kSpacingUneven) r.even.increment = header->abscissa_increment;
     return 0;
 }
 
@@ -436,6 +400,5 @@ void TML_AFU_set_table_func_type(int function_type, int macro_type, int* type) {
 }  // extern "C"
 
 void TML_AFU_set_record_header_data(TML_AFU_record_data_s& record, const TML_plova_header_s& header) {
-    read_common(header, record.id, record.unit, record.abscissa, record.ordinate, record.z, record.special,
-                record.options, record.data_points, record.header.function_type, record.header.record_name);
+    read_common(header, tml::header_fields::ReadBackParts(record), record, record.header.record_name);
 }

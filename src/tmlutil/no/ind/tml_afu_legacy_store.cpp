@@ -14,6 +14,7 @@
 #include "tmlutil/tml_afu_manager.h"
 #include "tmlutil/tml_library.h"
 #include "tml_guarded.h"
+#include "tml_store_codes.h"
 
 namespace {
 
@@ -22,19 +23,7 @@ using Velk::Memory::ScopedSMArray;
 constexpr const char* kStoreSource = "no/ind/tml_afu_store";
 constexpr int kStoreLine = 187;
 
-constexpr int kWords = 128;
-
-// The field ids of the header's numbered words 0 to 51, 52 to 80 and of its
-// text slots 0 to 16, in order.
-constexpr int kIntegerIds[52] = {2,   3,   4,   5,   6,   51,  52,  53,  55,  56,  59,  60,  61,
-                                 62,  63,  64,  65,  66,  67,  68,  701, 702, 703, 704, 705, 751,
-                                 752, 753, 754, 755, 801, 802, 803, 804, 805, 851, 852, 853, 854,
-                                 855, 901, 902, 903, 904, 501, 502, 503, 504, 505, 69,  70,  1001};
-constexpr int kRealIds[29] = {1001, 1002, 1003, 1009, 1010, 1011, 1012, 1015, 1016, 1017,
-                              1018, 1019, 1020, 1021, 1022, 1024, 1025, 1030, 1031, 1032,
-                              1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040, 1026};
-constexpr int kTextIds[17] = {2001, 2002, 2003, 2004, 2005, 2011, 2012, 2018, 2019,
-                              2025, 2026, 2032, 2039, 2040, 2045, 2046, 2050};
+constexpr int kWords = TML_LEGACY_WORDS;
 
 constexpr std::size_t kIntegerBytes = 52 * sizeof(int);
 constexpr std::size_t kRealOffset = 52 * sizeof(int);
@@ -45,19 +34,20 @@ static_assert(offsetof(TML_plova_header_s, text_fields) == kRealOffset + kRealBy
 // The store's data format of a kind: complex kinds 7 and 8 hold magnitude
 // and phase, the other complex kinds real and imaginary parts.
 int data_format_of_kind(int kind) {
-    if (kind <= 4) return 0;
-    return kind == 7 || kind == 8 ? 2 : 1;
+    using namespace tml::store_codes;
+    if (kind <= kRealDouble) return kFormatReal;
+    return kind == kMagnitudePhaseSingle || kind == kMagnitudePhaseDouble ? kFormatMagnitudePhase : kFormatComplex;
 }
 
 int store(int* integer_words, int* real_words, const float* data, const char* file, const char* name, int index,
           PA_AFU_MATH_OPERATION_output_type output_type) {
-    const int n = integer_words[13];
-    const int spacing_form = integer_words[12];
-    const int kind = integer_words[11];
-    const bool complex = kind > 4;
+    const int n = integer_words[TML_LEGACY_WORD_POINT_COUNT];
+    const int spacing_form = integer_words[TML_LEGACY_WORD_SPACING];
+    const int kind = integer_words[TML_LEGACY_WORD_KIND];
+    const bool complex = kind > tml::store_codes::kRealDouble;
     if (n < 1) return TML_PLOVA_NoValues;
     if (n > TML_PLOVA_MAX_POINTS) return TML_PLOVA_TooManyPoints;
-    if (spacing_form != 0 && spacing_form != 1) return TML_PLOVA_InvalidArgument;
+    if (spacing_form != tml::store_codes::kSpacingUneven && spacing_form != tml::store_codes::kSpacingEven) return TML_PLOVA_InvalidArgument;
     const bool overwrite = output_type == PA_AFU_MATH_OPERATION_output_type_Overwrite;
     if (overwrite && TML_AFU_record_name_is_valid(name) != 0) return TML_PLOVA_InvalidRecordName;
 
@@ -66,9 +56,9 @@ int store(int* integer_words, int* real_words, const float* data, const char* fi
     // (x, value) or (x, real, imaginary).
     const std::size_t count = static_cast<std::size_t>(n);
     const std::size_t per_point = complex ? 2 : 1;
-    ScopedSMArray<float> x(spacing_form == 0 ? count : 0);
+    ScopedSMArray<float> x(spacing_form == tml::store_codes::kSpacingUneven ? count : 0);
     ScopedSMArray<float> values(count * per_point);
-    if (spacing_form == 1) {
+    if (spacing_form == tml::store_codes::kSpacingEven) {
         std::memcpy(values.get(), data, count * per_point * sizeof(float));
     } else {
         for (std::size_t i = 0; i < count; ++i) {
@@ -97,7 +87,7 @@ int store(int* integer_words, int* real_words, const float* data, const char* fi
         int highest = 0;
         if ((status = TML_AFU_GetHighestIndexOfAllRecords(file, handle, &highest))) return status;
         header.record_index = highest + 1;
-        header.legacy.integer_words[0] = highest + 1;
+        header.legacy.integer_words[TML_LEGACY_WORD_RECORD_INDEX] = highest + 1;
         char* valid = nullptr;
         status = TML_AFU_AskValidRecordName(file, handle, name, &valid, nullptr);
         ScopedSMArray<char> owned_valid(valid);
@@ -129,19 +119,19 @@ int TML_afu_transfer(int* integer_words, int* real_words, TML_plova_header_s* he
 
     int numbered[52];
     std::memcpy(numbered, &h, kIntegerBytes);
-    int status = agtfui(52, kIntegerIds, integer_words, numbered);
+    int status = agtfui(52, TML_LEGACY_NUMBERED_INTEGER_IDS, integer_words, numbered);
     std::memcpy(&h, numbered, kIntegerBytes);
     if (status != 0) return 0;
 
     float reals[29];
     std::memcpy(reals, reinterpret_cast<const unsigned char*>(&h) + kRealOffset, kRealBytes);
-    agtfur(29, kRealIds, integer_words, reals, &status);
+    agtfur(29, TML_LEGACY_NUMBERED_REAL_IDS, integer_words, reals, &status);
     std::memcpy(reinterpret_cast<unsigned char*>(&h) + kRealOffset, reals, kRealBytes);
     if (status != 0) return 0;
 
     for (int k = 0; k < 17; ++k) {
         int length = 0;
-        if (agtfuc(kTextIds[k], TML_PLOVA_TEXT_SLOT_SIZE - 1, integer_words, real_words, nullptr, &length,
+        if (agtfuc(TML_LEGACY_SLOT_TEXT_IDS[k], TML_PLOVA_TEXT_SLOT_SIZE - 1, integer_words, real_words, nullptr, &length,
                    h.text_slots[k]) != 0)
             return 0;
     }

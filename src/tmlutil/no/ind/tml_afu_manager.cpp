@@ -12,9 +12,12 @@
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "plova/plova.h"
+#include "plova/plova_legacy.h"
+#include "tml_afu_header_fields.h"
 #include "tml_afu_manager_internal.h"
 #include "tml_afu_record_internal.h"
 #include "tml_host_interfaces.h"
+#include "tml_store_codes.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_library.h"
 #include "tml_guarded.h"
@@ -33,7 +36,7 @@ StoreValues::StoreValues(const TML_AFU_record_data_point_s& points, int data_for
         status = n < 1 ? TML_PLOVA_NoValues : TML_PLOVA_TooManyPoints;
         return;
     }
-    if (data_format != 1 && data_format != 2) {
+    if (data_format != tml::store_codes::kFormatComplex && data_format != tml::store_codes::kFormatMagnitudePhase) {
         values = points.y;
         return;
     }
@@ -113,21 +116,14 @@ void ask_navigator_user_data(TML_AFU_record_user_s& user) {
 // The user values and the measure part of a stored header, which a working
 // record cannot carry.
 void keep_stored_user_and_measure(const TML_plova_header_s& h, TML_AFU_record_data_s& r) {
-    for (int i = 0; i < 4; ++i) r.user.values[i] = h.user_values[i];
-    r.measure.words[0] = h.measure_word1;
-    r.measure.words[1] = h.measure_word2;
-    r.measure.words[2] = h.measure_word3;
-    r.measure.words[3] = h.measure_word4;
-    r.measure.words[4] = h.measure_word5;
-    r.measure.words[5] = h.measure_word6;
-    r.measure.words[6] = h.measure_word7;
-    r.measure.word8 = h.measure_word8;
-    r.measure.real1 = h.measure_real1;
-    r.measure.real2 = h.measure_real2;
-    r.measure.real3 = h.measure_real3;
+    using tml::header_fields::Part;
+    tml::header_fields::TargetParts parts;
+    tml::header_fields::NumbersFromHeader(h, parts.with(Part::User, &r.user).with(Part::Measure, &r.measure));
 }
 
-int even_flag(const TML_AFU_record_data_s& r) { return r.abscissa.spacing == 0 ? 1 : 0; }
+int even_flag(const TML_AFU_record_data_s& r) {
+    return r.abscissa.spacing == tml::store_codes::kRecordSpacingEven ? 1 : 0;
+}
 
 // Replaces record `index` of the working record's file.
 //   ui: user data from the navigator and an initialised measure part, else
@@ -218,7 +214,7 @@ int write_records(const char* file, int handle, bool append, int count, TML_AFU_
                             TML_PLOVA_RECORD_NAME_CHARS, r.header.record_name);
         } else {
             header.record_index = highest + 1 + i;
-            header.legacy.integer_words[0] = highest + 1 + i;
+            header.legacy.integer_words[TML_LEGACY_WORD_RECORD_INDEX] = highest + 1 + i;
             if (int status = TML_AFU_AddRecord(file, handle, 1, &header, r.data_points.x, values.values, n,
                                                even_flag(r), r.ordinate.data_format, true))
                 return status;

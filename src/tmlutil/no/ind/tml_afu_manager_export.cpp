@@ -188,8 +188,10 @@ std::string slot_text(const char (&slot)[TML_PLOVA_TEXT_SLOT_SIZE]) {
     return std::string(slot, n);
 }
 
-// Seconds per unit of a time abscissa: minutes (12) and hours (13).
-double seconds_per_unit(int unit) { return unit == 12 ? 60.0 : unit == 13 ? 3600.0 : 1.0; }
+// Seconds per unit of a time abscissa: minutes and hours.
+double seconds_per_unit(int unit) {
+    return unit == tml::store_codes::kUnitMinute ? 60.0 : unit == tml::store_codes::kUnitHour ? 3600.0 : 1.0;
+}
 
 }  // namespace
 
@@ -204,7 +206,7 @@ void TML_AFU_MANAGER_init_axis_unit(int function_type, int measure, int unit, bo
     TML_UNIT_InitData(out);
     out->numerator.measure = measure;
     out->numerator.unit = unit != 0 ? unit : default_unit(measure);
-    if (!abscissa) out->numerator.squared = function_type == 3 || function_type == 9 || function_type == 37;
+    if (!abscissa) out->numerator.squared = tml::store_codes::HoldsSquaredOrdinates(function_type);
 }
 
 void TML_AFU_MANAGER_ask_export_options(TML_AFU_CSV_template_data_s* options) {
@@ -254,13 +256,15 @@ void TML_AFU_MANAGER_convert_csv_export_data(int count, const float* x, const fl
         target->row_count = 0;
         return;
     }
-    const bool pairs = options->data_format == 1 || options->data_format == 2;
+    const bool pairs = options->data_format == tml::store_codes::kFormatComplex ||
+                       options->data_format == tml::store_codes::kFormatMagnitudePhase;
     target->abscissa_values = doubles_of(c.x.get(), count, 1, 0);
     target->ordinate_columns = ordinate_columns(c.y.get(), count, pairs);
     if (pairs) {
         target->column_count = 3;
-        target->column_names = options->data_format == 1 ? column_names({"X_Value", "Real", "Imaginary"})
-                                                         : column_names({"X_Value", "Magnitude", "Phase"});
+        target->column_names = options->data_format == tml::store_codes::kFormatComplex
+                                   ? column_names({"X_Value", "Real", "Imaginary"})
+                                   : column_names({"X_Value", "Magnitude", "Phase"});
     } else {
         target->column_count = 2;
         target->column_names = column_names({"X_Value", "Real"});
@@ -288,7 +292,8 @@ void TML_AFU_MANAGER_convert_mat_export_data(int count, const float* x, const fl
         target->point_count = 0;
         return;
     }
-    const bool pairs = options->data_format == 1 || options->data_format == 2;
+    const bool pairs = options->data_format == tml::store_codes::kFormatComplex ||
+                       options->data_format == tml::store_codes::kFormatMagnitudePhase;
     target->abscissa_values = doubles_of(c.x.get(), count, 1, 0);
     target->ordinate_columns = ordinate_columns(c.y.get(), count, pairs);
     target->column_count = pairs ? 2 : 1;
@@ -312,7 +317,7 @@ int TML_AFU_MANAGER_export_afu_record_to_csv(const char* afu_file, int index, co
 
         t->row_count = v.count;
         t->function_type = header.function_type;
-        t->spacing = header.spacing == 1 ? 0 : 1;
+        t->spacing = header.spacing == tml::store_codes::kSpacingEven ? 0 : 1;
         t->data_format = tml::store_codes::DataFormatOfDataType(header.data_type);
         STR_copy_nchars(header.text_slots[TML_PLOVA_SLOT_RECORD_NAME], TML_AFU_CSV_RECORD_NAME_SIZE,
                         TML_AFU_CSV_RECORD_NAME_CHARS, t->record_name);
@@ -362,8 +367,9 @@ int TML_AFU_MANAGER_export_afu_record_to_dac(const char* afu_file, int index, co
         const int handle = TML_AFU_ask_file_handle(afu_file);
         if (int status = TML_AFU_ReadHeader(afu_file, index, handle, &header)) return status;
         if (header.point_count < 2) return static_cast<int>(TML_ERR_PointCountLessThan2);
-        if (header.function_type != 1 || header.abscissa_group.data_type != 17 || header.data_type != 2 ||
-            header.spacing != 1)
+        using namespace tml::store_codes;
+        if (header.function_type != kFunctionTime || header.abscissa_group.data_type != kMeasureTime ||
+            header.data_type != kRealSingle || header.spacing != kSpacingEven)
             return static_cast<int>(TML_ERR_InvalidDataForExportToDacFile);
         RecordValues v;
         if (int status = v.Read(afu_file, index, handle)) return status;
@@ -436,7 +442,7 @@ int TML_AFU_MANAGER_export_afu_to_rpc(const char* afu_file, const char* rpc_file
             TML_plova_header_s h;
             TML_AFU_InitializePlovaHeader(&h);
             if ((status = TML_AFU_ReadHeader(afu_file, indexes[i], handle, &h))) return status;
-            if (h.data_type != 2 || h.spacing != 1) continue;
+            if (h.data_type != tml::store_codes::kRealSingle || h.spacing != tml::store_codes::kSpacingEven) continue;
             const double factor = seconds_per_unit(h.abscissa_unit);
             const double increment = static_cast<double>(h.abscissa_increment) * factor;
             if (!channels.empty() && (h.point_count != points || !(std::fabs(increment - step) <= 1e-10))) continue;

@@ -14,10 +14,12 @@
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "plova/plova.h"
+#include "plova/plova_legacy.h"
 #include "tml_afu_manager_exchange_internal.h"
 #include "tml_afu_record_internal.h"
 #include "tml_guarded.h"
 #include "tml_host_interfaces.h"
+#include "tml_store_codes.h"
 #include "tmlutil/tml_afu_csv_template.h"
 #include "tmlutil/tml_afu_dac.h"
 #include "tmlutil/tml_afu_header.h"
@@ -109,7 +111,9 @@ Curves curves_of(const TML_AFU_MAT_data_s& d) {
             d.column_count};
 }
 
-int record_count(const Curves& c) { return c.data_format == 0 ? c.column_count : c.column_count / 2; }
+int record_count(const Curves& c) {
+    return c.data_format == tml::store_codes::kFormatReal ? c.column_count : c.column_count / 2;
+}
 
 const double* column(const Curves& c, int k) { return c.columns && k < c.column_count ? c.columns[k] : nullptr; }
 
@@ -120,7 +124,7 @@ int build_curve_record(const char* afu_file, int handle, const Curves& c, int i,
     r.ordinate.data_format = c.data_format;
     r.data_points.count = c.points;
     r.data_points.x = float_copy(c.x, c.points);
-    if (c.data_format == 0) {
+    if (c.data_format == tml::store_codes::kFormatReal) {
         r.data_points.y = float_copy(column(c, i), c.points);
     } else {
         r.data_points.y = float_copy(column(c, 2 * i), c.points);
@@ -278,16 +282,17 @@ int TML_AFU_MANAGER_check_csv_import_data(TML_AFU_CSV_template_data_s* t) {
     if (t->column_count < 2 || t->row_count < 0 || static_cast<unsigned>(t->data_format) > 2 ||
         static_cast<unsigned>(t->spacing) > 2 || static_cast<unsigned>(t->function_type) > 39)
         return TML_ERR_InvalidDataForExportToAfu;
-    if (t->data_format != 0 && (t->column_count < 3 || t->column_count % 2 == 0))
+    if (t->data_format != tml::store_codes::kFormatReal && (t->column_count < 3 || t->column_count % 2 == 0))
         return TML_ERR_InvalidComplexDataForExportToAfu;
     if (t->spacing == 1 && !TML_AFU_data_is_uneven(t->row_count, t->abscissa_values)) {
-        if (t->data_format != 0) return TML_ERR_UnsortedComplexDataInCsv;
+        if (t->data_format != tml::store_codes::kFormatReal) return TML_ERR_UnsortedComplexDataInCsv;
         if (t->resort) {
             tml::exchange::WriteNote("ReorderDataByAscending", "Data has been re-ordered by ascending abscissa values.\n");
             sort_rows(t->row_count, t->abscissa_values, t->ordinate_columns, t->column_count - 1);
         }
     }
-    if (t->data_format == 2) correct_magnitudes(t->row_count, t->ordinate_columns, t->column_count - 1);
+    if (t->data_format == tml::store_codes::kFormatMagnitudePhase)
+        correct_magnitudes(t->row_count, t->ordinate_columns, t->column_count - 1);
     return 0;
 }
 
@@ -296,9 +301,10 @@ int TML_AFU_MANAGER_check_mat_import_data(TML_AFU_MAT_data_s* d) {
     if (d->column_count < 1 || d->point_count < 0 || static_cast<unsigned>(d->data_format) > 2 ||
         static_cast<unsigned>(d->spacing) > 2 || static_cast<unsigned>(d->function_type) > 39)
         return TML_ERR_InvalidDataForExportToAfu;
-    if (d->data_format != 0 && (d->column_count < 2 || d->column_count % 2 != 0))
+    if (d->data_format != tml::store_codes::kFormatReal && (d->column_count < 2 || d->column_count % 2 != 0))
         return TML_ERR_InvalidComplexDataForExportToAfu;
-    if (d->data_format == 2) correct_magnitudes(d->point_count, d->ordinate_columns, d->column_count);
+    if (d->data_format == tml::store_codes::kFormatMagnitudePhase)
+        correct_magnitudes(d->point_count, d->ordinate_columns, d->column_count);
     return 0;
 }
 
@@ -319,7 +325,7 @@ int TML_AFU_MANAGER_import_afu_from_csv(const char* csv_file, const char* afu_fi
         }
         if (int status = TML_AFU_MANAGER_check_csv_import_data(t.get())) return status;
         const Curves c = curves_of(t.data);
-        const bool joined = t->data_format == 0 && t->column_count > 2;
+        const bool joined = t->data_format == tml::store_codes::kFormatReal && t->column_count > 2;
         return write_curves(afu_file, c, [&](int i) {
             std::string name = t->record_name;
             if (joined) {
@@ -358,8 +364,8 @@ int TML_AFU_MANAGER_import_afu_from_dac(const char* dac_file, const char* afu_fi
     if (int status = TML_AFU_DAC_read_dac_file(dac_file, d.get())) return status;
     const int status = tml::Guarded({kSource, __LINE__}, [&] {
         StoreRecord r;
-        r->abscissa.spacing = 0;
-        r->ordinate.data_format = 0;
+        r->abscissa.spacing = tml::store_codes::kRecordSpacingEven;
+        r->ordinate.data_format = tml::store_codes::kFormatReal;
         r->data_points.count = d->point_count;
         r->data_points.x = float_copy(d->x_values, d->point_count);
         r->data_points.y = float_copy(d->y_values, d->point_count);
@@ -389,15 +395,15 @@ int TML_AFU_MANAGER_import_afu_from_rpc(const char* rpc_file, const char* afu_fi
         int st = 0;
         for (int c = 0; c < d->channel_count && st == 0; ++c) {
             StoreRecord r;
-            r->abscissa.spacing = 0;
-            r->ordinate.data_format = 0;
+            r->abscissa.spacing = tml::store_codes::kRecordSpacingEven;
+            r->ordinate.data_format = tml::store_codes::kFormatReal;
             r->data_points.count = d->point_count;
             // Every record owns its copy of the abscissa the channels share.
             r->data_points.x = float_copy(d->x_values, d->point_count);
             r->data_points.y = float_copy(entry(d->y_values, c), d->point_count);
-            r->header.function_type = 1;
-            r->unit.abscissa_measure = 4;  // Time
-            r->unit.abscissa_unit = 11;    // seconds
+            r->header.function_type = tml::store_codes::kFunctionTime;
+            r->unit.abscissa_measure = PA_xy_function_measure_Time;
+            r->unit.abscissa_unit = PA_xy_function_unit_TimeSec;
             r->unit.ordinate_measure = entry(d->measures, c);
             r->unit.ordinate_unit = entry(d->units, c);
             const char* units_text = entry(d->units_texts, c);
@@ -507,7 +513,7 @@ int TML_AFU_MANAGER_import_afu_from_unv58(const char* unv_file, const char* afu_
                 }
                 ++running;
                 h.record_index = running;
-                h.legacy.integer_words[0] = running;
+                h.legacy.integer_words[TML_LEGACY_WORD_RECORD_INDEX] = running;
                 if ((st = TML_AFU_AddRecord(afu_file, handle, solver ? 1 : 0, &h, x, y, count, even, data_format,
                                             true)))
                     break;

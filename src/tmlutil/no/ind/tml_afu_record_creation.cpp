@@ -9,8 +9,10 @@
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "plova/plova.h"
+#include "plova/plova_legacy.h"
 #include "tml_afu_record_internal.h"
 #include "tml_host_interfaces.h"
+#include "tml_store_codes.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_afu_store.h"
 
@@ -21,7 +23,8 @@ namespace {
 float* store_values(const TML_AFU_record_data_s& record) {
     const TML_AFU_record_data_point_s& p = record.data_points;
     const std::size_t n = static_cast<std::size_t>(p.count);
-    if (record.ordinate.data_format == 1 || record.ordinate.data_format == 2) {
+    if (record.ordinate.data_format == tml::store_codes::kFormatComplex ||
+        record.ordinate.data_format == tml::store_codes::kFormatMagnitudePhase) {
         float* out = static_cast<float*>(SM_alloc(2 * n * sizeof(float)));
         for (std::size_t i = 0; i < n; ++i) {
             out[2 * i] = p.y ? p.y[i] : 0.0f;
@@ -91,9 +94,9 @@ int create_records(const char* afu_file, int handle, int count, TML_AFU_record_d
         Velk::Memory::ScopedSMArray<float> x(store_abscissas(*record));
         Velk::Memory::ScopedSMArray<float> y(store_values(*record));
         header.record_index = highest + 1 + i;
-        header.legacy.integer_words[0] = highest + 1 + i;
+        header.legacy.integer_words[TML_LEGACY_WORD_RECORD_INDEX] = highest + 1 + i;
         const int n = record->data_points.count;
-        const int even = record->abscissa.spacing == 0 ? 1 : 0;
+        const int even = record->abscissa.spacing == tml::store_codes::kRecordSpacingEven ? 1 : 0;
         const int data_format = record->ordinate.data_format;
         if (choose) {
             status = TML_AFU_AddRecordUnderChosenName(afu_file, handle, 0, &header, x.get(), y.get(), n, even,

@@ -3,6 +3,7 @@
 #include "craka/ilibcraka.h"
 #include "kestra/memory.h"
 #include "plova/plova.h"
+#include "tml_afu_header_fields.h"
 #include "tml_afu_record_internal.h"
 #include "tml_host_interfaces.h"
 #include "tml_store_codes.h"
@@ -41,7 +42,12 @@ int TML_AFU_ask_record_info(const char* afu_file, int index, int handle, TML_plo
         info->abscissa_unit_label = copy_slot(slot[TML_PLOVA_SLOT_ABSCISSA_UNIT_LABEL]);
         info->ordinate_axis_label = copy_slot(slot[TML_PLOVA_SLOT_ORDINATE_AXIS_LABEL]);
         info->ordinate_unit_label = copy_slot(slot[TML_PLOVA_SLOT_ORDINATE_UNIT_LABEL]);
-        info->function_type = header.function_type;
+        // The function type and the special part as the record mapping reads
+        // them; the information's own fields apart.
+        using tml::header_fields::Part;
+        tml::header_fields::TargetParts parts;
+        tml::header_fields::NumbersFromHeader(
+            header, parts.with(Part::FunctionType, &info->function_type).with(Part::Special, &info->special));
         info->spacing = header.spacing;
         info->version = header.version;
         info->point_count = header.point_count;
@@ -50,16 +56,6 @@ int TML_AFU_ask_record_info(const char* afu_file, int index, int handle, TML_plo
         info->z_rpm = header.z_rpm;
         info->z_time = header.z_time;
         info->z_order = header.z_order;
-        info->special.number_of_points = header.special_words[0];
-        info->special.order = header.special_words[1];
-        info->special.relative_order = header.special_words[2];
-        info->special.flags = header.special_words[3];
-        info->special.source_point_count = header.special_words[4];
-        info->special.cutoff_frequency = header.special_reals[0];
-        info->special.slope = header.special_reals[1];
-        info->special.rms_error = header.special_reals[2];
-        info->special.real4 = header.special_reals[3];
-        info->special.real5 = header.special_reals[4];
         info->data_format = tml::store_codes::DataFormatOfDataType(header.data_type);
 
         // The data manager names the measures and units of the axes.

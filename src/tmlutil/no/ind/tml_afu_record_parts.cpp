@@ -6,6 +6,7 @@
 #include "kestra/str.h"
 #include "plova/plova.h"
 #include "tml_afu_record_internal.h"
+#include "tml_store_codes.h"
 #include "tmlutil/tml_afu_record.h"
 
 extern "C" {
@@ -114,7 +115,7 @@ void TML_free_table_func_data(TML_AFU_table_func_s* record) {
 void TML_AFU_init_record_info(TML_plova_data_info_s* info) {
     if (!info) return;
     *info = TML_plova_data_info_s {};
-    info->spacing = 1;
+    info->spacing = tml::store_codes::kSpacingEven;
     TML_AFU_InitializeRecordSpecialData(&info->special);
 }
 

@@ -135,7 +135,7 @@ CsvDataHeader::CsvDataHeader(TML_plova_header_s* header, const char* name, const
         record_name_ = Velk::UString(std::string(slot, strnlen(slot, TML_PLOVA_TEXT_SLOT_SIZE)));
     }
     function_type_ = header->function_type;
-    spacing_ = header->spacing == 1 ? 0 : 1;
+    spacing_ = header->spacing == tml::store_codes::kSpacingEven ? 0 : 1;
     data_format_ = tml::store_codes::DataFormatOfDataType(header->data_type);
     TML_AFU_convert_unit_type(header->abscissa_group.data_type, header->abscissa_group.variant, &abscissa_type_);
     TML_AFU_convert_unit_type(header->ordinate_group.data_type, header->ordinate_group.variant, &ordinate_type_);

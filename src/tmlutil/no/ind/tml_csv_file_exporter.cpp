@@ -18,6 +18,7 @@
 #include "tmlutil/tml_error_codes.h"
 #include "tmlutil/tmlutil_external_utils.h"
 #include "tml_guarded.h"
+#include "tmlutil/fileinterface/ind/tml_afu_csv_template_internal.h"
 
 namespace Velk::CaeUtils::Tml {
 
@@ -55,14 +56,6 @@ constexpr const char* kBanner[] = {
     "",
 };
 
-constexpr const char* kColumnComments[] = {
-    "! \"#\" is used as column name line syntax. Column name should be seperated by \",\". ",
-    "! Column name will be used to create real record name.",
-    "! Some column name is reserved and they will have a detailed meaning, like ",
-    "! Real/Imaginary, Magnitude/Phase.",
-    "!",
-    "! Example: # X_Value, Real !Column name can only contain number, alpha and underscore.",
-};
 
 constexpr const char* kDataComments[] = {
     "! Data can be seperated by \",\", tab or at least one blank. How many data in one",
@@ -215,7 +208,7 @@ int CsvFileExporter::WriteHeader(const CsvDataBlock& block) {
          "! Show how many points will be used in the data list.");
     line(blanks(20) + "! 0: Default Value. The data count will be determined by ");
     line(blanks(20) + "! the line number in the data list.");
-    for (const char* c : kColumnComments) line(c);
+    for (const char* c : tml::csv_template::kColumnLineComment) line(c);
     line("");
     const int format = h.GetDataFormat();
     if (format >= 0 && format <= 2) {

@@ -68,7 +68,11 @@ constexpr bool RoutedOperationsExist() {
             return false;
     return true;
 }
+// The address sanitizer makes function addresses unknown at compile time, so
+// that build leaves the check to the others.
+#ifndef __SANITIZE_ADDRESS__
 static_assert(RoutedOperationsExist());
+#endif
 
 const ExchangeFileType* FileTypeRow(int type) {
     for (const ExchangeFileType& row : kFileTypes)

@@ -15,6 +15,7 @@
 #include "marlo/marlo.h"
 #include "plova/plova.h"
 #include "tml_errors.h"
+#include "tml_store_codes.h"
 #include "tml_value_statistics.h"
 #include "tmlutil/tml_afu_header.h"
 #include "tmlutil/tml_afu_listing.h"
@@ -231,12 +232,12 @@ void TML_AFU_MANAGER_list_fitted_psd_information(int, const float* x, const floa
                   "Fast RMS Fit Parameters:\n     Number of Points  = %1d\n     Order             = %1d\n"
                   "     Relative Order    = %1d",
                   kFittedPsd, special.number_of_points, special.order, special.relative_order));
-    if (special.flags & 2)
+    if (special.flags & tml::store_codes::kFitFlagHighpass)
         add(localised("PSDFit3", "     HighPass Filter Cutoff Frequency  = %g Hz", kFittedPsd,
                       special.cutoff_frequency));
     else
         add(text("PSDFit4", "     No HighPass Filter", kFittedPsd));
-    if (special.flags & 4)
+    if (special.flags & tml::store_codes::kFitFlagSidelobes)
         add(localised("PSDFit5", "     Add Side Lobes with Slope = %g dB/Hz", kFittedPsd, special.slope));
     else
         add(text("PSDFit6", "     No Side Lobes\n", kFittedPsd));
@@ -280,9 +281,9 @@ void TML_AFU_MANAGER_list_record_header(int index, const TML_AFU_table_func_s* r
             break;
         default: break;
     }
-    if (info.function_type == 37) {
+    if (info.function_type == tml::store_codes::kFunctionFittedPsd) {
         print(localised("PSDFitOriginalFunction1", "Original PSD Function Spacing: %s", kFittedPsd,
-                        TypeStringConstructor::AskLocalizedAbsSpacingChars((record->special.flags & 128) ? 1 : 0)),
+                        TypeStringConstructor::AskLocalizedAbsSpacingChars((record->special.flags & tml::store_codes::kFitFlagSourceEven) ? 1 : 0)),
               output);
     }
     print(localised("FunctionHeader4", "Spacing:       %s", kInformation,
@@ -295,7 +296,7 @@ void TML_AFU_MANAGER_list_record_header(int index, const TML_AFU_table_func_s* r
                     or_empty(info.abscissa_measure), or_empty(info.abscissa_unit), or_empty(info.ordinate_measure),
                     or_empty(info.ordinate_unit)),
           output);
-    if (info.function_type == 37) {
+    if (info.function_type == tml::store_codes::kFunctionFittedPsd) {
         print(format("%s: %1d\n", text("PSDFitOriginalPoints", "Number of original PSD data points", kFittedPsd),
                      TML_AFU_MANAGER_fitted_layout(p.count, record->special).original),
               output);
@@ -327,7 +328,7 @@ void TML_AFU_MANAGER_list_record_points(const TML_AFU_table_func_s* record, FILE
         return true;
     };
 
-    if (record->function_type == 37) {
+    if (record->function_type == tml::store_codes::kFunctionFittedPsd) {
         const TML_AFU_fitted_layout_s layout = TML_AFU_MANAGER_fitted_layout(p.count, record->special);
         add(text("FUNCList1", "Original PSD Data Values:", kPointList));
         add(text("FUNCList2", "            X Value          Y Value", kPointList));

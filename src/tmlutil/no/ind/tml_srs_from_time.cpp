@@ -10,6 +10,7 @@
 #include "plova/plova_legacy.h"
 #include "tml_errors.h"
 #include "tml_srs_steps.h"
+#include "tml_store_codes.h"
 #include "tmlutil/tml_afu_legacy_store.h"
 #include "tmlutil/tml_afu_record_names.h"
 #include "tmlutil/tml_debug.h"
@@ -19,39 +20,9 @@
 namespace {
 
 using Velk::Memory::ScopedSMArray;
+using namespace tml::store_codes;
 
-constexpr int kWords = 128;
 constexpr int kResidualPoints = 100;
-
-// Older-format words (counted from 0) that the conversion reads or sets.
-enum : int {
-    kFunctionType = 4,
-    kResponseId = 5,
-    kResponseDirection = 6,
-    kReferenceId = 8,
-    kReferenceDirection = 9,
-    kKind = 11,
-    kSpacing = 12,
-    kPointCount = 13,
-    kAbscissaDataType = 14,
-    kDenominatorDataType = 24,
-    kZDataType = 29,
-    kMeasurePart5 = 37,
-    kMeasurePart6 = 38,
-    kAbscissaUnit = 60,
-};
-// Real items.
-constexpr int kItemStart = 1001;
-constexpr int kItemIncrement = 1002;
-constexpr int kItemDamping = 1009;
-
-constexpr int kTimeHistory = 1;
-constexpr int kShockResponseSpectrum = 24;
-constexpr int kRealKind = 2;
-constexpr int kEven = 1;
-constexpr int kUneven = 0;
-constexpr int kFrequencyMeasure = 18;
-constexpr int kHertz = 14;
 
 // Logs a failure under the routine's name and puts its code into *error.
 void report(int severity, int code, int* error) {
@@ -82,15 +53,15 @@ void convert(const char* source_file, int index, bool end_zeros, int no_store, c
     TML_srs_parameters_s& p = TML_srs_parameters;
     if (int code = check_settings(p)) return report(3, code, error);
 
-    int iw[kWords] = {}, rw[kWords] = {};
+    int iw[TML_LEGACY_WORDS] = {}, rw[TML_LEGACY_WORDS] = {};
     int status = 0, fourth = 0;
     TML_tgrrdhd(&index, iw, rw, &fourth, &status, source_file);
     if (status != 0) return report(4, status, error);
-    if (iw[kFunctionType] != kTimeHistory || iw[kSpacing] != kEven || iw[kKind] != kRealKind)
+    if (iw[TML_LEGACY_WORD_FUNCTION_TYPE] != kFunctionTime || iw[TML_LEGACY_WORD_SPACING] != kSpacingEven || iw[TML_LEGACY_WORD_KIND] != kRealSingle)
         return report(3, TML_ERR_InvalidDataForTimeToSRSConversion, error);
 
     float dt = 0.0f;
-    agttir(1, &kItemIncrement, iw, &dt, error);
+    agttir(1, &TML_LEGACY_ITEM_ABSCISSA_INCREMENT, iw, &dt, error);
     if (*error != 0) return;
     if (!std::isfinite(dt) || !(dt > 0.0f)) {
         *error = TML_ERR_InvalidTimeIncrementError;
@@ -136,29 +107,29 @@ void convert(const char* source_file, int index, bool end_zeros, int no_store, c
     if (status != 0) return report(3, status, error);
 
     // The spectrum's header words.
-    iw[kFunctionType] = kShockResponseSpectrum;
-    iw[kPointCount] = p.frequency_count;
-    iw[kAbscissaDataType] = kFrequencyMeasure;
-    iw[kDenominatorDataType] = 0;
-    iw[kReferenceId] = iw[kResponseId];
-    iw[kReferenceDirection] = iw[kResponseDirection];
-    iw[kZDataType] = 0;
-    iw[kMeasurePart5] = 0;
-    iw[kMeasurePart6] = 0;
-    iw[kAbscissaUnit] = kHertz;
-    (void)gdsexp(kFrequencyMeasure, 0);
+    iw[TML_LEGACY_WORD_FUNCTION_TYPE] = kFunctionShockResponseSpectrum;
+    iw[TML_LEGACY_WORD_POINT_COUNT] = p.frequency_count;
+    iw[TML_LEGACY_WORD_ABSCISSA_GROUP + TML_LEGACY_GROUP_DATA_TYPE] = kMeasureFrequency;
+    iw[TML_LEGACY_WORD_DENOMINATOR_GROUP + TML_LEGACY_GROUP_DATA_TYPE] = kMeasureNone;
+    iw[TML_LEGACY_WORD_REFERENCE_ID] = iw[TML_LEGACY_WORD_RESPONSE_ID];
+    iw[TML_LEGACY_WORD_REFERENCE_DIRECTION] = iw[TML_LEGACY_WORD_RESPONSE_DIRECTION];
+    iw[TML_LEGACY_WORD_Z_GROUP + TML_LEGACY_GROUP_DATA_TYPE] = kMeasureNone;
+    iw[TML_LEGACY_WORD_MEASURE_PART5] = 0;
+    iw[TML_LEGACY_WORD_MEASURE_PART6] = 0;
+    iw[TML_LEGACY_WORD_ABSCISSA_UNIT] = kUnitHertz;
+    (void)gdsexp(kMeasureFrequency, kVariantTranslational);
     const float percent = static_cast<float>(100.0 * double(p.damping));
-    aptfur(1, &kItemDamping, iw, &percent, &status);
-    if (status == 0) aptfur(1, &kItemStart, iw, &p.fmin, &status);
+    aptfur(1, &TML_LEGACY_ITEM_Z_GENERAL, iw, &percent, &status);
+    if (status == 0) aptfur(1, &TML_LEGACY_ITEM_ABSCISSA_START, iw, &p.fmin, &status);
     if (status == 0) {
         if (p.axis_type == PA_AFU_MATH_OPERATION_time_to_srs_axis_type_Linear) {
-            iw[kSpacing] = kEven;
-            aptfur(1, &kItemIncrement, iw, &p.df, &status);
+            iw[TML_LEGACY_WORD_SPACING] = kSpacingEven;
+            aptfur(1, &TML_LEGACY_ITEM_ABSCISSA_INCREMENT, iw, &p.df, &status);
             // Values only: the abscissas are fmin + k df.
             for (int i = 0; i < p.frequency_count; ++i) result[i] = result[2 * i + 1];
         } else {
-            iw[kSpacing] = kUneven;
-            aptfur(1, &kItemIncrement, iw, &p.fmax, &status);
+            iw[TML_LEGACY_WORD_SPACING] = kSpacingUneven;
+            aptfur(1, &TML_LEGACY_ITEM_ABSCISSA_INCREMENT, iw, &p.fmax, &status);
         }
     }
     if (status != 0) return report(3, status, error);

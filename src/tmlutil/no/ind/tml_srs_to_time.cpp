@@ -9,6 +9,7 @@
 #include "kestra/memory.h"
 #include "plova/plova.h"
 #include "plova/plova_legacy.h"
+#include "tml_store_codes.h"
 #include "tmlutil/tml_afu_legacy_store.h"
 #include "tmlutil/tml_afu_record_names.h"
 #include "tmlutil/tml_debug.h"
@@ -19,43 +20,10 @@
 namespace {
 
 using Velk::Memory::ScopedSMArray;
+using namespace tml::store_codes;
 
-constexpr int kWords = 128;
 constexpr int kMaxGrid = 200;
 constexpr int kMaxExponent = 24;  // at most 2^24 samples
-
-// Older-format words (counted from 0).
-enum : int {
-    kFunctionType = 4,
-    kKind = 11,
-    kSpacing = 12,
-    kPointCount = 13,
-    kAbscissaDataType = 14,
-    kOrdinateDataType = 19,
-    kOrdinateVariant = 20,
-    kOrdinateExponent = 21,  // 21 to 23
-    kMeasurePart5 = 37,
-    kMeasurePart6 = 38,
-    kMeasurePart7 = 39,
-    kAbscissaUnit = 60,
-    kOrdinateUnit = 61,
-    kStartBits = 96,
-    kStepBits = 97,
-    kItem1015 = 110,
-};
-constexpr int kOrdinateLabel = 2025;
-
-constexpr int kShockResponseSpectrum = 24;
-constexpr int kTimeHistory = 1;
-constexpr int kRealKind = 2;
-constexpr int kTimeMeasure = 17;
-constexpr int kSeconds = 11;
-constexpr int kGeneral = 1;
-constexpr int kAcceleration = 12;
-constexpr int kGravity = 28;
-constexpr int kAccelerationGs = 28;    // unit code g of an acceleration
-constexpr int kGravityGs = 65;         // unit code g of a gravitational acceleration
-constexpr int kMetresPerSecond2 = 24;  // unit code m/s^2
 
 void report(const char* name, int severity, int code, int* status) {
     char routine[16];
@@ -73,23 +41,23 @@ int bits(float v) {
 
 // The factor that takes the spectrum's values into g (1 when they are in g).
 double factor_to_g(const int* iw, const int* rw) {
-    const int measure = iw[kOrdinateDataType], unit = iw[kOrdinateUnit];
-    if ((measure == kAcceleration && unit == kAccelerationGs) || (measure == kGravity && unit == kGravityGs))
+    const int measure = iw[TML_LEGACY_WORD_ORDINATE_GROUP + TML_LEGACY_GROUP_DATA_TYPE], unit = iw[TML_LEGACY_WORD_ORDINATE_UNIT];
+    if ((measure == kMeasureAcceleration && unit == kUnitAccelerationG) || (measure == kMeasureGravity && unit == kUnitGravityG))
         return 1.0;
-    if (measure == kAcceleration || measure == kGravity || measure == kGeneral) {
+    if (measure == kMeasureAcceleration || measure == kMeasureGravity || measure == kMeasureGeneral) {
         char label[81] = "";
         int length = 0;
-        if (agtfuc(kOrdinateLabel, 80, iw, rw, nullptr, &length, label) == 0 && length > 0 &&
+        if (agtfuc(TML_LEGACY_TEXT_ORDINATE_AXIS_LABEL, 80, iw, rw, nullptr, &length, label) == 0 && length > 0 &&
             strcasecmp(label, "g") == 0)
             return 1.0;
     }
-    if ((measure == kAcceleration || measure == kGravity) && unit != 0) {
+    if ((measure == kMeasureAcceleration || measure == kMeasureGravity) && unit != 0) {
         const TML_UNIT_factor_s f =
-            TML_UNIT_ask_factor_by_id(unit, measure == kAcceleration ? kAccelerationGs : kGravityGs);
+            TML_UNIT_ask_factor_by_id(unit, measure == kMeasureAcceleration ? kUnitAccelerationG : kUnitGravityG);
         if (std::isfinite(f.scale) && f.scale > 0.0f) return f.scale;
     }
     // Anything else is taken as m/s^2.
-    const TML_UNIT_factor_s f = TML_UNIT_ask_factor_by_id(kMetresPerSecond2, kAccelerationGs);
+    const TML_UNIT_factor_s f = TML_UNIT_ask_factor_by_id(kUnitMetresPerSecond2, kUnitAccelerationG);
     return std::isfinite(f.scale) && f.scale > 0.0f ? double(f.scale) : 1.0;
 }
 
@@ -110,11 +78,11 @@ void convert(const char* source_file, const Settings& s, const char* output_file
              PA_AFU_MATH_OPERATION_output_type output_type, int* status) {
     if (int code = check(s)) return fail(code, status);
 
-    int iw[kWords] = {}, rw[kWords] = {};
+    int iw[TML_LEGACY_WORDS] = {}, rw[TML_LEGACY_WORDS] = {};
     int read = 0, fourth = 0, index = s.index;
     TML_tgrrdhd(&index, iw, rw, &fourth, &read, source_file);
     if (read != 0) return report("DUFRSP2T", 4, read, status);
-    if (iw[kFunctionType] != kShockResponseSpectrum || iw[kKind] != kRealKind)
+    if (iw[TML_LEGACY_WORD_FUNCTION_TYPE] != kFunctionShockResponseSpectrum || iw[TML_LEGACY_WORD_KIND] != kRealSingle)
         return fail(TML_ERR_InvalidDataForSRSToTimeConversion, status);
 
     const int samples = static_cast<int>(std::pow(2.0, double(s.n)));
@@ -158,29 +126,30 @@ void convert(const char* source_file, const Settings& s, const char* output_file
         for (int i = 0; i < samples; ++i) signal[i] = static_cast<float>(double(signal[i]) * from_g);
 
     // The spectra's words: the source's, as (frequency, value) pairs.
-    int spectra_words[kWords];
+    int spectra_words[TML_LEGACY_WORDS];
     std::memcpy(spectra_words, iw, sizeof spectra_words);
-    spectra_words[kSpacing] = 0;
-    spectra_words[kPointCount] = m;
-    spectra_words[kMeasurePart7] = 16;
+    spectra_words[TML_LEGACY_WORD_SPACING] = kSpacingUneven;
+    spectra_words[TML_LEGACY_WORD_POINT_COUNT] = m;
+    spectra_words[TML_LEGACY_WORD_MEASURE_PART7] = 16;
 
     // The history's words.
-    iw[kFunctionType] = kTimeHistory;
-    iw[kSpacing] = 1;
-    iw[kPointCount] = samples;
-    iw[kAbscissaDataType] = kTimeMeasure;
-    iw[kAbscissaUnit] = kSeconds;
-    iw[kMeasurePart5] = 0;
-    iw[kMeasurePart6] = 0;
-    iw[kItem1015] = 0;
-    iw[kStartBits] = bits(times[0]);
-    iw[kStepBits] = bits(dt);
-    if (iw[kOrdinateDataType] == kGeneral)
-        for (int e = 0; e < 3; ++e) iw[kOrdinateExponent + e] /= 2;
-    if (iw[kOrdinateVariant] == 2)
-        iw[kOrdinateVariant] = 0;
-    else if (iw[kOrdinateVariant] == 3)
-        iw[kOrdinateVariant] = 1;
+    iw[TML_LEGACY_WORD_FUNCTION_TYPE] = kFunctionTime;
+    iw[TML_LEGACY_WORD_SPACING] = kSpacingEven;
+    iw[TML_LEGACY_WORD_POINT_COUNT] = samples;
+    iw[TML_LEGACY_WORD_ABSCISSA_GROUP + TML_LEGACY_GROUP_DATA_TYPE] = kMeasureTime;
+    iw[TML_LEGACY_WORD_ABSCISSA_UNIT] = kUnitSecond;
+    iw[TML_LEGACY_WORD_MEASURE_PART5] = 0;
+    iw[TML_LEGACY_WORD_MEASURE_PART6] = 0;
+    iw[TML_legacy_item_word(TML_LEGACY_ITEM_HEADER_WORD59)] = 0;
+    iw[TML_legacy_item_word(TML_LEGACY_ITEM_ABSCISSA_START)] = bits(times[0]);
+    iw[TML_legacy_item_word(TML_LEGACY_ITEM_ABSCISSA_INCREMENT)] = bits(dt);
+    if (iw[TML_LEGACY_WORD_ORDINATE_GROUP + TML_LEGACY_GROUP_DATA_TYPE] == kMeasureGeneral)
+        for (int e = 0; e < 3; ++e) iw[TML_LEGACY_WORD_ORDINATE_GROUP + TML_LEGACY_GROUP_LENGTH_EXPONENT + e] /= 2;
+    int& variant = iw[TML_LEGACY_WORD_ORDINATE_GROUP + TML_LEGACY_GROUP_VARIANT];
+    if (variant == kVariantTranslationalSquared)
+        variant = kVariantTranslational;
+    else if (variant == kVariantRotationalSquared)
+        variant = kVariantRotational;
 
     if (s.no_store != 0) return;
     auto [target_file, name] =

@@ -12,6 +12,7 @@
 #include "tmlutil/pa_cae_afu_ordinate_header_info.h"
 #include "tmlutil/pa_cae_afu_zheader_info.h"
 #include "tmlutil/pac/ind/pa_binding_frame.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/pac/ind/pautl_afu_journalled.h"
 #include "tmlutil/tml_pa_journalled_record.h"
 #include "tmlutil/tml_pa_objects.h"
@@ -166,7 +167,7 @@ extern "C" int PAUTL_AFU_DATA_fill_journalled(const Rec* record, Rec* object) {
     journalled<CAE_AfuZHeaderInfo_Interface>("KZOpen.CAE.AfuZHeaderInfo")->Dispose(z);
 
     const TML_AFU_record_data_point_s& p = record->data_points;
-    const bool complex = record->ordinate.data_format != 0;
+    const bool complex = record->ordinate.data_format != tml::store_codes::kFormatReal;
     // A complex record without its second ordinate values is refused rather
     // than read.
     if (complex && p.count > 0 && !p.imaginary) return PA_STATUS_NULL_OBJECT;
@@ -179,7 +180,7 @@ extern "C" int PAUTL_AFU_DATA_fill_journalled(const Rec* record, Rec* object) {
         const double* px = p.x ? x.data() : &none;
         const double* py = p.y ? y.data() : &none;
         const double* pi = im.empty() ? &none : im.data();
-        if (record->abscissa.spacing == 0) {
+        if (record->abscissa.spacing == tml::store_codes::kRecordSpacingEven) {
             if (complex) d->SetComplexData1(object, n, record->even.start, record->even.increment, py, pi);
             else d->SetRealData1(object, n, record->even.start, record->even.increment, py);
         } else {

@@ -16,6 +16,7 @@
 #include "kestra/memory.h"
 #include "kestra/str.h"
 #include "plova/plova.h"
+#include "tmlutil/no/ind/tml_store_codes.h"
 #include "tmlutil/pac/ind/pa_binding_frame.h"
 #include "tmlutil/pac/ind/pa_cae_afu_data_pavo.h"
 #include "tmlutil/tml_pa_objects.h"
@@ -25,7 +26,6 @@ namespace {
 
 using Rec = TML_AFU_table_func_s;
 constexpr int kFileNameCharacters = 1156;
-constexpr int kEven = 0;
 
 // A float array from SM_alloc, freed unless released.
 struct FloatArray {
@@ -168,7 +168,7 @@ int PAX_AFU_DATA_get_abscissa_and_ordinate_axis_definition(Rec* o, int* abscissa
 
 int PAX_AFU_DATA_get_even_data(Rec* o, double* x_minimum, double* x_increment, int* count) {
     if (!o) return PA_STATUS_NULL_OBJECT;
-    if (o->abscissa.spacing != kEven) return PA_STATUS_NOT_EVEN_SPACING;
+    if (o->abscissa.spacing != tml::store_codes::kRecordSpacingEven) return PA_STATUS_NOT_EVEN_SPACING;
     if (x_minimum) *x_minimum = o->even.start;
     if (x_increment) *x_increment = o->even.increment;
     if (count) *count = o->even.count;
@@ -177,7 +177,7 @@ int PAX_AFU_DATA_get_even_data(Rec* o, double* x_minimum, double* x_increment, i
 
 int PAX_AFU_DATA_set_real_data1(Rec* o, int n, double x_minimum, double x_increment, const double* y) {
     if (!o || !y || n < 0) return PA_STATUS_NULL_OBJECT;
-    if (o->abscissa.spacing != kEven) return PA_STATUS_NOT_EVEN_SPACING;
+    if (o->abscissa.spacing != tml::store_codes::kRecordSpacingEven) return PA_STATUS_NOT_EVEN_SPACING;
     FloatArray fx, fy;
     if (!generate(n, x_minimum, x_increment, fx) || !narrow(y, n, fy)) return KESTRA_ERR_NO_MEMORY;
     o->even.start = x_minimum;
@@ -220,7 +220,7 @@ int PAX_AFU_DATA_get_real_data(Rec* o, int* count, double** x, double** y) {
 int PAX_AFU_DATA_set_complex_data1(Rec* o, int n, double x_minimum, double x_increment, const double* y,
                                    const double* z) {
     if (!o || !y || !z || n < 0) return PA_STATUS_NULL_OBJECT;
-    if (o->abscissa.spacing != kEven) return PA_STATUS_NOT_EVEN_SPACING;
+    if (o->abscissa.spacing != tml::store_codes::kRecordSpacingEven) return PA_STATUS_NOT_EVEN_SPACING;
     FloatArray fx, fy, fz;
     if (!generate(n, x_minimum, x_increment, fx) || !narrow(y, n, fy) || !narrow(z, n, fz))
         return KESTRA_ERR_NO_MEMORY;
