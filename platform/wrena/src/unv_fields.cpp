@@ -466,53 +466,73 @@ inline char* PutDigits(char* end, std::uint32_t n, int count) {
     return end;
 }
 
-// The field of FormatReal for a width known at compile time (the copies
-// are then of fixed size); `width` is W or less when W is the largest.
-template <int W>
-std::size_t FormatRealIn(char* out, double value, int width, int decimals, char exponent) {
-    const Pow10Tables& tables = Pow10s();
+// One try of the field of FormatReal with d decimals: 1 when it is
+// written at `out`, 0 when it needs fewer decimals to fit, -1 when the
+// digits are left to snprintf (nothing is written then). W is the widest
+// field (width is W in the usual case, a blank fill of fixed size); D, when not negative, is d known at compile time (the
+// digit loops then unroll).
+template <int W, int D>
+[[gnu::always_inline]] inline int TryField(const Pow10Tables& tables, char* out, double value, int runtime_d,
+                                           int width, char exponent) {
+    const int d = D >= 0 ? D : runtime_d;
     std::uint64_t mantissa = 0;
     int e10 = 0;
-    for (int d = decimals; d >= 0; --d) {
-        if (!ExpDigits(tables, value, d, mantissa, e10)) break;
-        const bool negative = std::signbit(value);
-        const int abs_e = e10 < 0 ? -e10 : e10;
-        const int length = (negative ? 1 : 0) + 1 + (d > 0 ? d + 1 : 0) + 2 + (abs_e >= 100 ? 3 : 2);
-        if (length >= width) continue;  // fewer decimals, as snprintf would need
-        // Made right-justified in a field of W blanks, from the right: the
-        // exponent, the decimals, the point, the leading digit, the sign.
-        char field[W];
-        std::memset(field, ' ', W);
-        char* p = field + W;
-        if (abs_e >= 100) {
-            p = PutDigits(p, static_cast<std::uint32_t>(abs_e), 3);
-        } else {
-            p = PutDigits(p, static_cast<std::uint32_t>(abs_e), 2);
-        }
-        *--p = e10 < 0 ? '-' : '+';
-        *--p = exponent;
-        std::uint32_t leading;
-        if (d >= 8) {
-            p = PutDigits(p, static_cast<std::uint32_t>(mantissa % 100000000u), 8);
-            const auto high = static_cast<std::uint32_t>(mantissa / 100000000u);
-            p = PutDigits(p, high, d - 8);
-            leading = high / static_cast<std::uint32_t>(kPow10Int[d - 8]);
-        } else {
-            const auto m32 = static_cast<std::uint32_t>(mantissa);
-            p = PutDigits(p, m32, d);
-            leading = m32 / static_cast<std::uint32_t>(kPow10Int[d]);
-        }
-        if (d > 0) *--p = '.';
-        *--p = static_cast<char>('0' + leading);
-        if (negative) *--p = '-';
-        std::memcpy(out, field + (W - width), W == 0 ? 0 : static_cast<std::size_t>(width));
-        return static_cast<std::size_t>(width);
+    if (!ExpDigits(tables, value, d, mantissa, e10)) return -1;
+    const bool negative = std::signbit(value);
+    const int abs_e = e10 < 0 ? -e10 : e10;
+    const int length = (negative ? 1 : 0) + 1 + (d > 0 ? d + 1 : 0) + 2 + (abs_e >= 100 ? 3 : 2);
+    if (length >= width) return 0;  // fewer decimals, as snprintf would need
+    // Made right-justified in place, from the right: the exponent, the
+    // decimals, the point, the leading digit, the sign. (Written straight
+    // at `out`: a field built aside and copied would be read back while its
+    // byte stores are still in flight, which stalls.)
+    std::memset(out, ' ', W == width ? W : static_cast<std::size_t>(width));
+    char* p = out + width;
+    if (abs_e >= 100) {
+        p = PutDigits(p, static_cast<std::uint32_t>(abs_e), 3);
+    } else {
+        p = PutDigits(p, static_cast<std::uint32_t>(abs_e), 2);
+    }
+    *--p = e10 < 0 ? '-' : '+';
+    *--p = exponent;
+    std::uint32_t leading;
+    if (d >= 8) {
+        p = PutDigits(p, static_cast<std::uint32_t>(mantissa % 100000000u), 8);
+        const auto high = static_cast<std::uint32_t>(mantissa / 100000000u);
+        p = PutDigits(p, high, d - 8);
+        leading = high / static_cast<std::uint32_t>(kPow10Int[d - 8]);
+    } else {
+        const auto m32 = static_cast<std::uint32_t>(mantissa);
+        p = PutDigits(p, m32, d);
+        leading = m32 / static_cast<std::uint32_t>(kPow10Int[d]);
+    }
+    if (d > 0) *--p = '.';
+    *--p = static_cast<char>('0' + leading);
+    if (negative) *--p = '-';
+    return 1;
+}
+
+// The field of FormatReal for a width known at compile time; `width` is W
+// or less when W is the largest. D is the usual number of decimals at that
+// width (its first try is made with the digit count known at compile time).
+template <int W, int D>
+std::size_t FormatRealIn(char* out, double value, int width, int decimals, char exponent) {
+    const Pow10Tables& tables = Pow10s();
+    int d = decimals, tried = 0;
+    if (D >= 0 && d == D) {
+        tried = TryField<W, D>(tables, out, value, D, width, exponent);
+        if (tried > 0) return static_cast<std::size_t>(width);
+        --d;
+    }
+    for (; tried == 0 && d >= 0; --d) {
+        tried = TryField<W, -1>(tables, out, value, d, width, exponent);
+        if (tried > 0) return static_cast<std::size_t>(width);
     }
 
     char buf[64];
     int n = 0;
-    for (int d = decimals; d >= 0; --d) {
-        n = std::snprintf(buf, sizeof buf, "%.*E", d, value);
+    for (int k = decimals; k >= 0; --k) {
+        n = std::snprintf(buf, sizeof buf, "%.*E", k, value);
         if (n > 0 && n < width) break;
     }
     if (n < 0) n = 0;
@@ -530,10 +550,12 @@ std::size_t FormatRealIn(char* out, double value, int width, int decimals, char 
 
 }  // namespace
 
+// The value fields of dataset 58 are 13 columns with 5 decimals and 20
+// columns with 12.
 std::size_t FormatReal(char* out, double value, int width, int decimals, char exponent) {
-    if (width == 13) return FormatRealIn<13>(out, value, 13, decimals, exponent);
-    if (width == 20) return FormatRealIn<20>(out, value, 20, decimals, exponent);
-    return FormatRealIn<kMaxRealWidth>(out, value, width, decimals, exponent);
+    if (width == 13) return FormatRealIn<13, 5>(out, value, 13, decimals, exponent);
+    if (width == 20) return FormatRealIn<20, 12>(out, value, 20, decimals, exponent);
+    return FormatRealIn<kMaxRealWidth, -1>(out, value, width, decimals, exponent);
 }
 
 void AppendReal(std::string& out, double value, int width, int decimals, char exponent) {

@@ -24,6 +24,10 @@ using TML_AFU_UNV58_used_ids = std::set<int>;
 // Exceptions of the universal-file library pass.
 int TML_AFU_UNV58_write_record(const char* afu_file, int index, int id, Velk::CaeFem::IUnvModel* model);
 int TML_AFU_UNV58_write_companion_record(const char* afu_file, int index, int id, Velk::CaeFem::IUnvModel* model);
+// Both, from one read of the record (header and values); the companion is
+// written only after the record was.
+int TML_AFU_UNV58_write_record_and_companion(const char* afu_file, int index, int id,
+                                             Velk::CaeFem::IUnvModel* model);
 // Fill and write the model header and the units dataset (3802808 / 3802811
 // when null). Never throw.
 int TML_AFU_UNV58_write_model_header(Velk::CaeFem::DS151Header* header);
@@ -49,15 +53,6 @@ struct TML_AFU_UNV58_si_factors_s {
     TML_UNIT_factor_s z;  // z axis
 };
 TML_AFU_UNV58_si_factors_s TML_AFU_UNV58_ask_si_factors(const TML_plova_header_s& header);
-
-// The count abscissas and ordinates in SI: a value v becomes scale * v +
-// offset, an imaginary part scale * v. y holds count values, or count (real,
-// imaginary) pairs when `complex`. With x_si null the abscissas are left out.
-void TML_AFU_UNV58_convert_values_to_si(const TML_AFU_UNV58_si_factors_s& factors, bool complex, int count,
-                                        const float* x, const float* y, std::vector<double>* x_si,
-                                        std::vector<double>* y_si);
-// (magnitude, phase in degrees) pairs to (real, imaginary), in place.
-void TML_AFU_UNV58_convert_mag_phase_pairs(int count, float* pairs);
 
 // 1 to 6 for "x+" to "rz+", -1 to -6 for "x-" to "rz-" (the whole text, any
 // case, blanks counting); 0 for any other text and for null.

@@ -110,40 +110,41 @@ TML_AFU_UNV58_si_factors_s TML_AFU_UNV58_ask_si_factors(const TML_plova_header_s
     return f;
 }
 
-void TML_AFU_UNV58_convert_values_to_si(const TML_AFU_UNV58_si_factors_s& factors, bool complex, int count,
-                                        const float* x, const float* y, std::vector<double>* x_si,
-                                        std::vector<double>* y_si) {
-    if (x_si) x_si->clear();
-    y_si->clear();
-    if (count < 1 || !x || !y) return;
-    const std::size_t n = static_cast<std::size_t>(count);
+namespace {
+
+// The values of a record as read (x; first and second the real and
+// imaginary parts or magnitudes and phases, second null for a real record)
+// in SI and in the layout of the dataset-58 value list, made in one pass
+// straight into the list: y (or real, imaginary pairs) for an evenly spaced
+// record, x and y (or x, real, imaginary) per point otherwise. A value v
+// becomes scale * v + offset, an imaginary part scale * v; magnitude and
+// phase (data format 2) are made real and imaginary parts first.
+void fill_si_values(const TML_AFU_UNV58_si_factors_s& factors, int data_format, bool even, std::size_t n,
+                    const float* x, const float* first, const float* second, std::vector<double>* values) {
     const double sx = factors.x.scale, ox = factors.x.offset;
     const double sy = factors.y.scale, oy = factors.y.offset;
-    // Filled as they are made (no pass of zeros over the new lists first).
-    if (x_si) {
-        x_si->reserve(n);
-        for (std::size_t i = 0; i < n; ++i) x_si->push_back(sx * x[i] + ox);
-    }
-    if (complex) {
-        y_si->reserve(2 * n);
-        for (std::size_t i = 0; i < n; ++i) {
-            y_si->push_back(sy * y[2 * i] + oy);
-            y_si->push_back(sy * y[2 * i + 1]);
+    const std::size_t per_point = (even ? 0 : 1) + (data_format != 0 ? 2 : 1);
+    std::vector<double>().swap(*values);
+    values->reserve(per_point * n);
+    // A large list is given large pages before it is first touched (fewer faults).
+    SM_advise_large_pages(values->data(), per_point * n * sizeof(double));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!even) values->push_back(sx * x[i] + ox);
+        if (data_format == 0) {
+            values->push_back(sy * first[i] + oy);
+            continue;
         }
-    } else {
-        y_si->reserve(n);
-        for (std::size_t i = 0; i < n; ++i) y_si->push_back(sy * y[i] + oy);
+        float re = first[i], im = second[i];
+        if (data_format == 2) {
+            re = TML_MATH_ask_complex_value_part(2, 0, first[i], second[i]);
+            im = TML_MATH_ask_complex_value_part(2, 1, first[i], second[i]);
+        }
+        values->push_back(sy * re + oy);
+        values->push_back(sy * im);
     }
 }
 
-void TML_AFU_UNV58_convert_mag_phase_pairs(int count, float* pairs) {
-    if (!pairs) return;
-    for (int i = 0; i < count; ++i) {
-        const float magnitude = pairs[2 * i], phase = pairs[2 * i + 1];
-        pairs[2 * i] = TML_MATH_ask_complex_value_part(2, 0, magnitude, phase);
-        pairs[2 * i + 1] = TML_MATH_ask_complex_value_part(2, 1, magnitude, phase);
-    }
-}
+}  // namespace
 
 namespace {
 
@@ -183,24 +184,43 @@ int TML_AFU_UNV58_set_record_values(const std::vector<double>& x, std::vector<do
     return set_values(x.size(), &x, std::move(y), record);
 }
 
-int TML_AFU_UNV58_write_record(const char* afu_file, int index, int id, IUnvModel* model) {
-    int handle = -1;
-    TML_plova_header_s h;
-    if (int status = read_export_header(afu_file, index, id, model, &handle, &h)) return status;
-    float* x_read = nullptr;
-    float* y_read = nullptr;
-    int count = 0, data_format = 0;
-    const int read_status = TML_AFU_ReadData(afu_file, index, handle, &x_read, &y_read, &count, &data_format);
-    ScopedSMArray<float> x(x_read), y(y_read);
-    if (read_status != 0) return read_status;
-    if (count < 1 || !x || !y) return TML_ERR_FailToWriteRecordDataToUnvFile;
+namespace {
 
-    // Whether the record is complex is decided once, from the values read (y
-    // holds pairs for data formats 1 and 2); a header whose data type says
+// The record's values read with its header: x, first, second and count as
+// TML_AFU_ReadDataParts gives them.
+struct ExportValues {
+    ScopedSMArray<float> x, first, second;
+    int count = 0;
+    int data_format = 0;
+};
+
+// The entry checks and one read of the record's header and values.
+int read_export_record(const char* afu_file, int index, int id, const IUnvModel* model, TML_plova_header_s* header,
+                       ExportValues* v) {
+    if (is_empty(afu_file) || index < 0 || id < 0 || !model) return TML_ERR_NullValue;
+    if (CFI_get_file_type(afu_file) != CFI_TYPE_AFU) return TML_PLOVA_NotAfuFile;
+    const int handle = TML_AFU_ask_file_handle(afu_file);
+    TML_AFU_InitializePlovaHeader(header);
+    float *x = nullptr, *first = nullptr, *second = nullptr;
+    const int status =
+        TML_AFU_ReadDataParts(afu_file, index, handle, header, &x, &first, &second, &v->count, &v->data_format);
+    v->x.reset(x);
+    v->first.reset(first);
+    v->second.reset(second);
+    return status;
+}
+
+// TML_AFU_UNV58_write_record for a record read.
+int write_record(const TML_plova_header_s& h, ExportValues& v, int id, IUnvModel* model) {
+    const int count = v.count, data_format = v.data_format;
+    if (count < 1 || !v.x || !v.first || (data_format != 0 && !v.second))
+        return TML_ERR_FailToWriteRecordDataToUnvFile;
+
+    // Whether the record is complex is decided once, from the values read
+    // (two parts for data formats 1 and 2); a header whose data type says
     // otherwise is refused rather than read past the values.
     if (!tml::store_codes::DataTypeAgreesWithFormat(data_format, h.data_type))
         return TML_ERR_FailToWriteRecordDataToUnvFile;
-    const bool complex = data_format != 0;
 
     DS58Record* record = model->NewDS58Record();
     if (!record) return TML_ERR_FailToWriteRecordHeaderToUnvFile;
@@ -229,10 +249,7 @@ int TML_AFU_UNV58_write_record(const char* afu_file, int index, int id, IUnvMode
 
     // Magnitude and phase go out as real and imaginary parts.
     int ordinate_type = h.data_type;
-    if (data_format == 2) {
-        TML_AFU_UNV58_convert_mag_phase_pairs(count, y.get());
-        ordinate_type = ordinate_type == 7 ? 5 : 6;
-    }
+    if (data_format == 2) ordinate_type = ordinate_type == 7 ? 5 : 6;
 
     // The file declares SI: the values, the abscissa minimum and the z value
     // are converted with scale and offset, the increment (a difference) with
@@ -257,19 +274,15 @@ int TML_AFU_UNV58_write_record(const char* afu_file, int index, int id, IUnvMode
     set_characteristics(h.z_group, nullptr, nullptr, &record->zAxis);
 
     // An evenly spaced record keeps no abscissas.
-    std::vector<double> x_si, y_si;
-    TML_AFU_UNV58_convert_values_to_si(f, complex, count, x.get(), y.get(), even ? nullptr : &x_si, &y_si);
-    x.reset();
-    y.reset();
-    const int status = set_values(static_cast<std::size_t>(count), even ? nullptr : &x_si, std::move(y_si), record);
-    if (status == 0) record->Write();
-    return status;
+    fill_si_values(f, data_format, even, static_cast<std::size_t>(count), v.x.get(), v.first.get(), v.second.get(),
+                   &record->values);
+    v = ExportValues();
+    record->Write();
+    return 0;
 }
 
-int TML_AFU_UNV58_write_companion_record(const char* afu_file, int index, int id, IUnvModel* model) {
-    int handle = -1;
-    TML_plova_header_s h;
-    if (int status = read_export_header(afu_file, index, id, model, &handle, &h)) return status;
+// TML_AFU_UNV58_write_companion_record for a header read.
+int write_companion(const TML_plova_header_s& h, int id, IUnvModel* model) {
     DS1858Record* c = model->NewCompanionRecord(id);
     if (!c) return TML_ERR_FailToWriteRecordHeaderToUnvFile;
     c->part1 = {id, h.measure_word8, h.measure_word1};
@@ -291,6 +304,30 @@ int TML_AFU_UNV58_write_companion_record(const char* afu_file, int index, int id
     c->part7 = kNone;
     c->Write();
     return 0;
+}
+
+}  // namespace
+
+int TML_AFU_UNV58_write_record(const char* afu_file, int index, int id, IUnvModel* model) {
+    TML_plova_header_s h;
+    ExportValues v;
+    if (int status = read_export_record(afu_file, index, id, model, &h, &v)) return status;
+    return write_record(h, v, id, model);
+}
+
+int TML_AFU_UNV58_write_companion_record(const char* afu_file, int index, int id, IUnvModel* model) {
+    int handle = -1;
+    TML_plova_header_s h;
+    if (int status = read_export_header(afu_file, index, id, model, &handle, &h)) return status;
+    return write_companion(h, id, model);
+}
+
+int TML_AFU_UNV58_write_record_and_companion(const char* afu_file, int index, int id, IUnvModel* model) {
+    TML_plova_header_s h;
+    ExportValues v;
+    if (int status = read_export_record(afu_file, index, id, model, &h, &v)) return status;
+    if (int status = write_record(h, v, id, model)) return status;
+    return write_companion(h, id, model);
 }
 
 int TML_AFU_UNV58_write_model_header(DS151Header* header) {
@@ -359,8 +396,7 @@ int TML_AFU_UNV58_export_records(const TML_AFU_UNV58_record_list& records, const
         int status = 0;
         for (const auto& [index, afu_file] : records) {
             const int id = TML_AFU_UNV58_ask_unique_id(index, used);
-            status = TML_AFU_UNV58_write_record(afu_file.c_str(), index, id, model.get());
-            if (status == 0) status = TML_AFU_UNV58_write_companion_record(afu_file.c_str(), index, id, model.get());
+            status = TML_AFU_UNV58_write_record_and_companion(afu_file.c_str(), index, id, model.get());
             if (status != 0) break;
         }
         model.reset();
