@@ -195,6 +195,15 @@ bool log_holds_pages(sqlite3* db, long long page_size, long long first, long lon
     if (first > last) return true;
     const int fd = ::open(log_name(db).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    // A log of n frames holds at most n pages: a page count that the log
+    // cannot hold (a damaged or hostile file) is refused before anything
+    // is sized by it.
+    struct stat st {};
+    const long long frames = ::fstat(fd, &st) == 0 && st.st_size > 32 ? (st.st_size - 32) / (24 + page_size) : 0;
+    if (last - first + 1 > frames) {
+        ::close(fd);
+        return false;
+    }
     std::vector<bool> held(static_cast<std::size_t>(last - first + 1));
     std::vector<bool> pending(held.size());
     unsigned char header[32];

@@ -3,12 +3,13 @@
 //
 // Long names. The unix layer copies the names it derives (the log's and
 // the journal's, and the database's name back from them) into buffers of
-// 512 bytes: a longer name overflows them. Names of 512 bytes or more are
-// handed to it as a short alias instead, /proc/self/fd/<folder>/<last
-// component>, through a descriptor of the folder that the open files of
-// that folder share and the last of them closes. Full names are the unix layer's (absolute, links
-// resolved, so that every process finds the same log beside a file however
-// it names it), up to the system's path limit.
+// 512 bytes: a longer name overflows them. Names of 400 bytes or more
+// (kAliasFrom, leaving room for the suffixes it adds) are handed to it as
+// a short alias instead, /proc/self/fd/<folder>/<last component>, through
+// a descriptor of the folder that the open files of that folder share and
+// the last of them closes. Full names are the unix layer's (absolute,
+// links resolved, so that every process finds the same log beside a file
+// however it names it), up to the system's path limit.
 //
 // Other programs' files. An existing database file opened for a store is
 // refused (SQLITE_NOTADB) before SQLite reads a page of it, rolls back a
