@@ -230,6 +230,24 @@ float* Copy(const std::vector<float>& v) {
     return p;
 }
 
+// The linear grid kernel on copies of a record, bit for bit against the
+// plain walk.
+void ExpectKernelAsWalk(int outer, float d, float s, float e, const Record& r) {
+    const Values want = PlainLinear(outer == 1, d, s, e, r.x, r.re, r.im);
+    int count = static_cast<int>(r.x.size());
+    float *x = Copy(r.x), *y = Copy(r.re), *im = Copy(r.im);
+    const int status = TML_MATH_data_point_linear_interp(outer, d, s, e, &count, &x, &y, &im);
+    EXPECT_EQ(status, 0);
+    if (status == 0) {
+        EXPECT_TRUE(SameBits(want.X, x, count, "X"));
+        EXPECT_TRUE(SameBits(want.Y, y, count, "Y"));
+        EXPECT_TRUE(SameBits(want.I, im, count, "I"));
+    }
+    SM_free(x);
+    SM_free(y);
+    SM_free(im);
+}
+
 struct Case {
     float d, s, e;  // e = s + e * (the record's span), s relative to its start
 };
@@ -251,16 +269,7 @@ TEST_F(MathRecords, LinearWalkAndRecordBitForBit) {
             const float s = r.x.front() + c.s, e = s + c.e * span;
             for (int outer : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << "seed " << seed << " d " << c.d << " s " << s << " outer " << outer);
-                const Values want = PlainLinear(outer == 1, c.d, s, e, r.x, r.re, r.im);
-                int count = static_cast<int>(r.x.size());
-                float *x = Copy(r.x), *y = Copy(r.re), *im = Copy(r.im);
-                ASSERT_EQ(TML_MATH_data_point_linear_interp(outer, c.d, s, e, &count, &x, &y, &im), 0);
-                EXPECT_TRUE(SameBits(want.X, x, count, "X"));
-                EXPECT_TRUE(SameBits(want.Y, y, count, "Y"));
-                EXPECT_TRUE(SameBits(want.I, im, count, "I"));
-                SM_free(x);
-                SM_free(y);
-                SM_free(im);
+                ExpectKernelAsWalk(outer, c.d, s, e, r);
                 // The record operation on the real record writes the real parts.
                 const std::string out = dir / "out.afu";
                 fs::remove(out);
@@ -282,7 +291,7 @@ TEST_F(MathRecords, LinearWalkAndRecordBitForBit) {
 TEST_F(MathRecords, LinearWalkBitForBitWithAbscissasNearGridPoints) {
     for (const float d : {0.1f, 0.3f, 1.0f / 3.0f, 0.25f}) {
         const float s = 1.7f;
-        std::vector<float> x, re, im;
+        Record r;
         std::int64_t k = 0;
         for (std::uint32_t i = 0; i < 2000; ++i) {
             const std::uint32_t h = (i + 5u) * 2246822519u;
@@ -290,23 +299,13 @@ TEST_F(MathRecords, LinearWalkBitForBitWithAbscissasNearGridPoints) {
             float at = static_cast<float>(k) * d + s;
             for (int u = static_cast<int>((h >> 7) % 5) - 2; u != 0; u += u < 0 ? 1 : -1)
                 at = std::nextafter(at, u < 0 ? -INFINITY : INFINITY);
-            x.push_back(std::max(at, x.empty() ? at : x.back()));
-            re.push_back(Hash(h + 1));
-            im.push_back(Hash(h + 2));
+            r.x.push_back(std::max(at, r.x.empty() ? at : r.x.back()));
+            r.re.push_back(Hash(h + 1));
+            r.im.push_back(Hash(h + 2));
         }
-        const float e = x.back();
         for (int outer : {0, 1}) {
             SCOPED_TRACE(testing::Message() << "d " << d << " outer " << outer);
-            const Values want = PlainLinear(outer == 1, d, s, e, x, re, im);
-            int count = static_cast<int>(x.size());
-            float *px = Copy(x), *py = Copy(re), *pi = Copy(im);
-            ASSERT_EQ(TML_MATH_data_point_linear_interp(outer, d, s, e, &count, &px, &py, &pi), 0);
-            EXPECT_TRUE(SameBits(want.X, px, count, "X"));
-            EXPECT_TRUE(SameBits(want.Y, py, count, "Y"));
-            EXPECT_TRUE(SameBits(want.I, pi, count, "I"));
-            SM_free(px);
-            SM_free(py);
-            SM_free(pi);
+            ExpectKernelAsWalk(outer, d, s, r.x.back(), r);
         }
     }
 }
