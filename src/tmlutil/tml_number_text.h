@@ -108,6 +108,33 @@ inline constexpr std::uint64_t kStepScale[] = {1, 10, 100, 1000, 10000, 100000, 
     return exponent < 0 ? v / kExactPowersOfTen[-exponent] : v * kExactPowersOfTen[exponent];
 }
 
+// -v for `negative`, else v: the sign bit set without a branch (the signs
+// of a column of values follow no pattern a branch could learn).
+[[gnu::always_inline]] inline double with_sign(double v, bool negative) {
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) | (std::uint64_t{negative} << 63));
+}
+
+// The twelve bytes at `p` in the form that printf's "%E" writes,
+// d.ddddddE+dd (e or E, + or -), with a power of ten within the bounds
+// above: stores the value (negated for `negative`) and gives true; false,
+// with `value` untouched, for any other bytes. Reads exactly the twelve
+// bytes at p.
+[[gnu::always_inline]] inline bool read_e_form(const char* p, double* value, bool negative) {
+    const std::uint64_t w = load8(p) ^ (std::uint64_t{'.' ^ '0'} << 8);
+    const std::uint64_t x = load8(p + 4) >> 32;  // bytes 8..11
+    if (digit_run(w) != 8 || ((w >> 8) & 0xFF) != '0' || ((x & 0xFF) | 0x20) != 'e' ||
+        (((x >> 8) & 0xFF) != '+' && ((x >> 8) & 0xFF) != '-') || digit_run((x >> 16) | 0x3030303030300000u) != 8)
+        return false;
+    const std::uint64_t v8 = digits_value(w, 8);
+    const std::uint64_t d0 = (w & 0xFF) - '0';
+    const std::uint64_t mantissa = v8 - 9000000 * d0;
+    const int e = static_cast<int>(((x >> 16) & 0xFF) - '0') * 10 + static_cast<int>(((x >> 24) & 0xFF) - '0');
+    const int exponent = (((x >> 8) & 0xFF) == '-' ? -e : e) - 6;
+    if (exponent < -kMaxExactPowerOfTen || exponent > kMaxExactPowerOfTen) return false;
+    *value = with_sign(scale(mantissa, exponent), negative);
+    return true;
+}
+
 }  // namespace detail
 
 // The fast reading of the number at `p`: [+|-]digits[.digits][(E|e)[+|-]
@@ -122,24 +149,7 @@ template <ExponentForm Form = ExponentForm::Marked>
     const bool negative = *p == '-';
     p += negative || *p == '+';
     // The form that printf's "%E" writes, d.ddddddE+dd, at once.
-    if (last - p >= 12) {
-        const std::uint64_t w = load8(p) ^ (std::uint64_t{'.' ^ '0'} << 8);
-        const std::uint64_t x = load8(p + 4) >> 32;  // bytes 8..11
-        if (digit_run(w) == 8 && ((w >> 8) & 0xFF) == '0' && ((x & 0xFF) | 0x20) == 'e' &&
-            (((x >> 8) & 0xFF) == '+' || ((x >> 8) & 0xFF) == '-') &&
-            digit_run((x >> 16) | 0x3030303030300000u) == 8 && (last - p == 12 || !is_digit(p[12]))) {
-            const std::uint64_t v8 = digits_value(w, 8);
-            const std::uint64_t d0 = (w & 0xFF) - '0';
-            const std::uint64_t mantissa = v8 - 9000000 * d0;
-            const int e = static_cast<int>(((x >> 16) & 0xFF) - '0') * 10 + static_cast<int>(((x >> 24) & 0xFF) - '0');
-            const int exponent = (((x >> 8) & 0xFF) == '-' ? -e : e) - 6;
-            if (exponent >= -kMaxExactPowerOfTen && exponent <= kMaxExactPowerOfTen) {
-                const double v = scale(mantissa, exponent);
-                *value = negative ? -v : v;
-                return p + 12;
-            }
-        }
-    }
+    if (last - p >= 12 && (last - p == 12 || !is_digit(p[12])) && read_e_form(p, value, negative)) return p + 12;
     std::uint64_t mantissa = 0;
     int digits = 0;
     p = scan_digits(p, last, &mantissa, &digits);
@@ -173,8 +183,7 @@ template <ExponentForm Form = ExponentForm::Marked>
         exponent += minus ? -e : e;
     }
     if (exponent < -kMaxExactPowerOfTen || exponent > kMaxExactPowerOfTen) return nullptr;
-    const double v = scale(mantissa, exponent);  // exact mantissa: at most 2^53
-    *value = negative ? -v : v;
+    *value = with_sign(scale(mantissa, exponent), negative);  // exact mantissa: at most 2^53
     return p;
 }
 

@@ -1,12 +1,19 @@
 // CSV template files: writer, reader, init, copy and free.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "common/case_scale.h"
 #include "csv_mat_test_support.h"
 #include "tmlutil/fileinterface/ind/tml_afu_csv_template_internal.h"
 #include "kestra/error.h"
@@ -349,6 +356,62 @@ TEST(CsvTemplateReader, FieldsOfDataLines) {
     EXPECT_TRUE(std::isinf(t->abscissa_values[0]));
     EXPECT_TRUE(std::isinf(t->ordinate_columns[0][0]) && t->ordinate_columns[0][0] < 0);
     EXPECT_TRUE(std::isnan(t->abscissa_values[1]));
+}
+
+TEST(CsvTemplateReader, TwoColumnRowsReadAsStrtod) {
+    // Rows in the writer's form and in forms near it, over several blocks of
+    // the file layer, each field against strtod of its text, bit for bit.
+    std::mt19937_64 rng(3801);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> scale(-40, 40);
+    const char* const separators[] = {",", ",", ",", ", ", " ,", ",  ", "\t", " , ", " "};
+    const char* const exact[] = {"0.000000E+00", "-0.000000E+00", "+1.000000E+00", "9.999999E+28", "1.000000E+29",
+                                 "1.000000E-16", "9.999999E-17", "1.234567e-05", "1.234567E+100", "1.2345678E+00",
+                                 "12.345678E+00", "1.234567E+5", "1.5E+00", "1.234567E-2", "-9.999999E-01"};
+    auto field = [&] {
+        char buffer[64];
+        switch (rng() % 8) {
+            case 0: return std::string(exact[rng() % std::size(exact)]);
+            case 1: std::snprintf(buffer, sizeof buffer, "%.17g", unit(rng) * std::pow(10.0, scale(rng))); break;
+            case 2: std::snprintf(buffer, sizeof buffer, "%+E", unit(rng) * std::pow(10.0, scale(rng))); break;
+            default: std::snprintf(buffer, sizeof buffer, "%E", unit(rng) * std::pow(10.0, scale(rng))); break;
+        }
+        return std::string(buffer);
+    };
+    std::string text = "# X, Y\n";
+    std::vector<std::string> fields;
+    const int rows = 60000 / testsupport::kCaseScale;
+    for (int i = 0; i < rows; ++i) {
+        const std::string x = field(), y = field();
+        const bool plain = rng() % 4 != 0;  // mostly the writer's row
+        text += x + (plain ? "," : separators[rng() % std::size(separators)]) + y + (plain || rng() % 2 ? "\n" : " \n");
+        fields.push_back(x);
+        fields.push_back(y);
+    }
+    ScratchDir dir;
+    Template t;
+    ASSERT_EQ(ReadText(dir, text, t.get()), 0);
+    ASSERT_EQ(t->row_count, rows);
+    for (int i = 0; i < rows; ++i) {
+        for (int c = 0; c < 2; ++c) {
+            const std::string& f = fields[2 * static_cast<std::size_t>(i) + c];
+            const double want = std::strtod(f.c_str(), nullptr);
+            const double got = c == 0 ? t->abscissa_values[i] : t->ordinate_columns[0][i];
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << "row " << i << ": " << f;
+        }
+    }
+
+    // A bad field among rows of the writer's form is the error it is
+    // elsewhere, wherever it lies.
+    std::string good;
+    for (int i = 0; i < 40; ++i) good += "1.000000E+00,-2.500000E-01\n";
+    for (const char* bad : {"1.000000E+00,1.000000E+0x", "1.000000E+00,+-1.000000E+00", "1.000000E+00-2.000000E+00",
+                            "1.000000E+00,1.000000E+00x", "1.000000E+00;1.000000E+00", "1.000000E+00,1.0000\x80" "0E+00"}) {
+        for (const std::string& at : {good + bad + "\n" + good, good + bad + "\n", std::string(bad) + "\n" + good}) {
+            Template u;
+            EXPECT_EQ(ReadText(dir, at, u.get()), TML_ERR_InvalidRealDataInCsv) << bad;
+        }
+    }
 }
 
 TEST(CsvTemplateReader, AFieldThatIsNoNumberIsAnError) {

@@ -26,6 +26,10 @@
 #include "tmlutil/tml_number_text.h"
 #include "tmlutil/no/ind/tml_guarded.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace tml::csv_template;
 
 namespace {
@@ -327,6 +331,137 @@ bool read_plain_row(std::string_view line, std::size_t columns, TML_AFU_CSV_valu
     return true;
 }
 
+// The row the writer writes for two columns, "%E,%E" (a space may follow
+// the comma; either number may carry a sign): both values into out[0] and
+// out[1] and where the next line begins, or null for any other line. Such a
+// row reads as read_plain_row reads it. Touches at most kMaxPairBytes bytes
+// from p; a row takes kMinPairBytes to kMaxPairBytes.
+constexpr std::size_t kMaxPairBytes = 29, kMinPairBytes = 26;
+[[gnu::always_inline]] inline const char* read_e_pair(const char* p, double* out) {
+    using tml::number_text::detail::read_e_form;
+    const bool first_negative = *p == '-';
+    p += first_negative || *p == '+';
+    if (p[12] != ',' || !read_e_form(p, &out[0], first_negative)) return nullptr;
+    p += 13 + (p[13] == ' ');
+    const bool second_negative = *p == '-';
+    p += second_negative || *p == '+';
+    if (p[12] != '\n' || !read_e_form(p, &out[1], second_negative)) return nullptr;
+    return p + 13;
+}
+
+#if defined(__SSE2__)
+// The same rows read sixteen bytes at a time: a field's twelve bytes and its
+// end checked against their ranges at once, the mantissas of both fields
+// put together from their digits in one pass, and both values scaled
+// together.
+namespace e_pair_vector {
+
+using tml::number_text::kExactPowersOfTen;
+using tml::number_text::kMaxExactPowerOfTen;
+
+// By k = power of ten + 22 (0..44; the rest are never used), the factor and
+// the divisor that make mantissa * factor / divisor the value: one of them
+// is 1 (exact), the other the power of ten, so that the value is the one
+// correctly rounded product or quotient that the scalar reading makes. The
+// factor carries the sign (64 + k for a negative number): rounding to
+// nearest is symmetric, so the result is the negated value exactly.
+struct Scales {
+    double factor[128];
+    double divisor[64];
+};
+constexpr Scales kScales = [] {
+    Scales s{};
+    for (int k = 0; k < 64; ++k) {
+        const int power = k - kMaxExactPowerOfTen;
+        const bool used = k <= 2 * kMaxExactPowerOfTen;
+        s.factor[k] = used && power > 0 ? kExactPowersOfTen[power] : 1.0;
+        s.divisor[k] = used && power < 0 ? kExactPowersOfTen[-power] : 1.0;
+        s.factor[64 + k] = -s.factor[k];
+    }
+    return s;
+}();
+
+// Bytes 0..12 of a field in the "%E" form and its end `End`: each byte
+// minus its lowest value (byte 8 with the bit that makes E e) must not
+// exceed its range; bytes 13..15 may be anything.
+template <char End>
+[[gnu::always_inline]] inline bool good_field(__m128i x) {
+    const __m128i low = _mm_setr_epi8('0', '.', '0', '0', '0', '0', '0', '0', 'e', '+', '0', '0', End, 0, 0, 0);
+    const __m128i range = _mm_setr_epi8(9, 0, 9, 9, 9, 9, 9, 9, 0, 2, 9, 9, 0, -1, -1, -1);
+    const __m128i lower_e = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i comma = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, ',', 0, 0, 0, 0, 0, 0);
+    const __m128i over = _mm_subs_epu8(_mm_sub_epi8(_mm_or_si128(x, lower_e), low), range);
+    const int in_range = _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128()));
+    // '+'..'-' holds the comma too: byte 9 must not be one.
+    const int sign_comma = _mm_movemask_epi8(_mm_cmpeq_epi8(x, comma)) & (1 << 9);
+    return (in_range ^ sign_comma) == 0xFFFF;
+}
+
+// The scale index of a field whose bytes 9..11 are a sign and two digits:
+// 64 + k for a negative number; *bad is set when the power of ten lies out
+// of the exact range.
+[[gnu::always_inline]] inline unsigned scale_index(const char* q, bool negative, bool* bad) {
+    const std::uint64_t x = tml::number_text::detail::load8(q + 8) >> 8;  // sign, digit, digit
+    const unsigned e = static_cast<unsigned>((x >> 8) & 0xFF) * 10 + static_cast<unsigned>((x >> 16) & 0xFF) - 11 * '0';
+    const unsigned minus = (x & 0xFF) == '-';
+    const unsigned k = ((e ^ (0u - minus)) + minus) - 6 + kMaxExactPowerOfTen;  // wraps when far below
+    *bad |= k > 2 * kMaxExactPowerOfTen;
+    return (k & 63) + (negative ? 64 : 0);
+}
+
+// One row at p into out[0..1]: where the next line begins, or null for any
+// other line. Touches at most kRowBytes bytes from p.
+constexpr std::size_t kRowBytes = 32;
+[[gnu::always_inline]] inline const char* read_row(const char* p, double* out) {
+    const bool first_negative = *p == '-';
+    const char* first = p + (first_negative || *p == '+');
+    const char* second = first + 13 + (first[13] == ' ');
+    const bool second_negative = *second == '-';
+    second += second_negative || *second == '+';
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second));
+    bool bad = !good_field<','>(x) || !good_field<'\n'>(y);
+    const unsigned kx = scale_index(first, first_negative, &bad);
+    const unsigned ky = scale_index(second, second_negative, &bad);
+    if (bad) return nullptr;
+    // Digits d0 . d2..d7 of both fields (the point weighs 0): pairs, then
+    // d0d2d3 and d4..d7, then d0d2d3 * 10^4 + d4..d7 in doubles (exact).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i digits = _mm_sub_epi8(_mm_unpacklo_epi64(x, y), _mm_set1_epi8('0'));
+    const __m128i tens = _mm_setr_epi16(1, 0, 10, 1, 10, 1, 10, 1);
+    const __m128i hundreds = _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1);
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tens),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), tens));
+    const __m128i halves = _mm_madd_epi16(pairs, hundreds);  // x high, x low, y high, y low
+    const __m128d high = _mm_cvtepi32_pd(_mm_shuffle_epi32(halves, _MM_SHUFFLE(3, 1, 2, 0)));
+    const __m128d low = _mm_cvtepi32_pd(_mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 0, 3, 1)));
+    const __m128d mantissa = _mm_add_pd(_mm_mul_pd(high, _mm_set1_pd(1e4)), low);
+    const __m128d factor = _mm_setr_pd(kScales.factor[kx], kScales.factor[ky]);
+    const __m128d divisor = _mm_setr_pd(kScales.divisor[kx & 63], kScales.divisor[ky & 63]);
+    _mm_storeu_pd(out, _mm_div_pd(_mm_mul_pd(mantissa, factor), divisor));
+    return second + 13;
+}
+
+}  // namespace e_pair_vector
+#endif
+
+// Rows of two "%E" values (read_e_pair) from p on, as many as follow in
+// [p, end), into *out (advanced past them): returns where the first other
+// line begins, or the first of the last few rows, which lie too close to
+// the end for the wide reading.
+const char* read_e_pairs(const char* p, const char* end, double** out) {
+    double* o = *out;
+#if defined(__SSE2__)
+    for (const char* q; static_cast<std::size_t>(end - p) >= e_pair_vector::kRowBytes &&
+                        (q = e_pair_vector::read_row(p, o));
+         p = q)
+        o += 2;
+#endif
+    for (const char* q; static_cast<std::size_t>(end - p) >= kMaxPairBytes && (q = read_e_pair(p, o)); p = q) o += 2;
+    *out = o;
+    return p;
+}
+
 // Rows of a block of whole lines that holds neither CR nor NUL, read as
 // long as every line is the common data line (read_plain_row). Such a line
 // starts with a number, so it is no comment, attribute or column-name line,
@@ -337,6 +472,25 @@ bool read_plain_row(std::string_view line, std::size_t columns, TML_AFU_CSV_valu
 const char* read_plain_rows(const char* p, const char* end, std::size_t columns, TML_AFU_CSV_value_list_s* values,
                             std::uint64_t* rows, std::uint64_t bound, int* status) {
     while (p < end) {
+        if (columns == 2 && static_cast<std::size_t>(end - p) >= kMaxPairBytes) {
+            // Rows of two "%E" values, as many as follow, with room for all
+            // the block can hold made first; when that many rows could
+            // pass the bound, the rows go one by one below instead.
+            const std::size_t most = static_cast<std::size_t>(end - p) / kMinPairBytes;
+            if (*rows + most <= static_cast<std::uint64_t>(INT_MAX) && (*rows + most) * 2 <= bound) {
+                if (values->capacity - values->count < 2 * most) {
+                    const std::size_t capacity = std::max(values->capacity * 2, values->count + 2 * most + 256);
+                    values->values = static_cast<double*>(SM_realloc(values->values, capacity * sizeof(double)));
+                    values->capacity = capacity;
+                }
+                double* out = values->values + values->count;
+                p = read_e_pairs(p, end, &out);
+                const auto added = static_cast<std::size_t>(out - (values->values + values->count));
+                values->count += added;
+                *rows += added / 2;
+                if (p >= end) break;
+            }
+        }
         const auto* line_end = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         // A last line without its end, and an empty line (a comment line), go
         // to the general line handling.
