@@ -451,6 +451,47 @@ TEST(StoreHandles, OpenConnectionsAndTheirRelease) {
     EXPECT_EQ(TML_AFU_Close(k, g.c_str()), TML_PLOVA_BadHandle);
 }
 
+// Records of megabytes, by name and through a handle, under a short and a
+// long name: they read back whole, the closed store is one file, and no
+// descriptor stays open after the calls.
+TEST(StoreRecords, LargeRecordsReadBackAndLeaveNoDescriptorOpen) {
+    auto open_descriptors = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    TempDir dir;
+    const std::string deep = (dir / std::string(200, 'd')) + "/" + std::string(200, 'e');
+    fs::create_directories(deep);
+    const int n = 400000;  // 1.6 MB of values in each array
+    for (const std::string& f : {dir / "big.afu", deep + "/big.afu"}) {
+        SCOPED_TRACE(f.size());
+        ASSERT_EQ(TML_AFU_CreateEmptyAfu(f.c_str()), 0);
+        const std::size_t before = open_descriptors();
+        ASSERT_EQ(AddReal(f, "by_name", n, 0.5f), 0);
+        int h = -1;
+        ASSERT_EQ(TML_AFU_Open(&h, f.c_str()), 0);
+        ASSERT_EQ(AddReal(f, "by_handle", n, 2.5f, h), 0);
+        ASSERT_EQ(TML_AFU_Close(h, f.c_str()), 0);
+        EXPECT_EQ(open_descriptors(), before);
+        for (int index : {1, 2}) {
+            float *x = nullptr, *y = nullptr;
+            int count = 0, format = 0;
+            ASSERT_EQ(TML_AFU_ReadData(f.c_str(), index, -1, &x, &y, &count, &format), 0);
+            ASSERT_EQ(count, n);
+            const float base = index == 1 ? 0.5f : 2.5f;
+            int wrong = 0;
+            for (int i = 0; i < n; ++i) wrong += x[i] != static_cast<float>(i) || y[i] != base + static_cast<float>(i);
+            EXPECT_EQ(wrong, 0);
+            SM_free(x);
+            SM_free(y);
+        }
+        EXPECT_FALSE(fs::exists(f + "-wal"));
+        EXPECT_FALSE(fs::exists(f + "-shm"));
+        EXPECT_EQ(open_descriptors(), before);
+    }
+}
+
 // A handle keeps its statements prepared between calls: each call still
 // reads the file as it is then, and the closed store is one file.
 TEST(StoreHandles, AHandleReadsWhatOthersWroteSinceItsLastCall) {

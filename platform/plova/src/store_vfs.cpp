@@ -33,6 +33,16 @@
 // syncs the log before other connections learn of its frames, and a merge
 // syncs the database before it records the frames as merged.
 //
+// Early write-back. A large record reaches the disk twice: in the log at its
+// commit, and in the database at the merge, and each time a sync waits
+// until the disk has all of it. Once a megabyte of writes that follow on
+// from one another has been written to a database or its log, the disk is
+// set to work on it at once (Linux's sync_file_range, through a read-only
+// descriptor of the same file opened then), so that it runs beside what the
+// connection does next and the sync has less left to wait for. Only a hint:
+// durability still rests on the syncs, and nothing changes where the call
+// is missing or fails.
+//
 // Reads ahead. A merge, and a recovery, read the log a frame at a time,
 // forward. A read of the log that follows on from the one before reads
 // 120 KiB ahead in one call, and the reads after it that fall inside are
@@ -84,12 +94,18 @@ struct FileExtra {
     int ahead_bytes = 0;                        // of a log: bytes of `buffer` read ahead
     sqlite3_int64 ahead_at = 0;                 // where they were read
     sqlite3_int64 last_end = -1;                // where the last read ended, or -1
+    const char* name = nullptr;                 // the name the unix layer opened (valid until the close)
+    int write_back = -1;                        // read-only descriptor for early write-back, or -1
+    sqlite3_int64 unsent_at = 0;                // writes that follow on from one another since the
+    sqlite3_int64 unsent_end = 0;               // last early write-back: [unsent_at, unsent_end)
 };
 
 // The most bytes gathered before they are written, or read ahead: one
 // write of the unix layer takes less than 128 KiB (it keeps 17 bits of the
 // length).
 constexpr int kGatherBytes = 120 * 1024;
+// Follow-on writes of this many bytes are sent to the disk at once.
+constexpr sqlite3_int64 kWriteBackBytes = sqlite3_int64{1} << 20;
 // A read of the log follows on from the one before when it starts at most
 // this far after it (a frame's header lies between two pages).
 constexpr sqlite3_int64 kFollowOnGap = 64;
@@ -210,6 +226,21 @@ constexpr int kMethodTables = 8;
 MethodsPair g_methods[kMethodTables];
 std::mutex g_methods_mutex;
 
+// Notes a write of [offset, offset + bytes) to a database or a log, and
+// sets the disk to work on the follow-on writes once they are large.
+void note_written(FileExtra* e, sqlite3_int64 offset, int bytes) {
+    if (!e->gathers) return;
+    if (offset != e->unsent_end) e->unsent_at = offset;
+    e->unsent_end = offset + bytes;
+    if (e->unsent_end - e->unsent_at < kWriteBackBytes) return;
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    if (e->write_back < 0 && e->name) e->write_back = ::open(e->name, O_RDONLY | O_CLOEXEC);
+    if (e->write_back >= 0)
+        ::sync_file_range(e->write_back, e->unsent_at, e->unsent_end - e->unsent_at, SYNC_FILE_RANGE_WRITE);
+#endif
+    e->unsent_at = e->unsent_end;
+}
+
 // Writes what has been gathered.
 int write_gathered(sqlite3_file* f) {
     FileExtra* e = extra_of(f);
@@ -217,6 +248,7 @@ int write_gathered(sqlite3_file* f) {
     const int bytes = e->gathered_bytes;
     e->gathered_bytes = 0;
     const int rc = e->inner->xWrite(f, e->buffer, bytes, e->gathered_at);
+    if (rc == SQLITE_OK) note_written(e, e->gathered_at, bytes);
     return full_if_no_room(f, rc, errno);
 }
 
@@ -244,6 +276,7 @@ int outer_close(sqlite3_file* f) {
     }
     f->pMethods = e->inner;
     const int rc = e->inner->xClose(f);
+    if (e->write_back >= 0) ::close(e->write_back);
     release_folder(e->folder);
     free_name(e->alias);
     sqlite3_free(e->buffer);
@@ -269,6 +302,7 @@ int outer_write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 off
     }
     if (int rc = write_gathered(f)) return rc;
     const int rc = e->inner->xWrite(f, data, amount, offset);
+    if (rc == SQLITE_OK) note_written(e, offset, amount);
     return full_if_no_room(f, rc, errno);
 }
 
@@ -459,6 +493,7 @@ int vfs_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, in
     }
     extra.inner = f->pMethods;
     extra.gathers = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL)) != 0;
+    extra.name = given;
     if (flags & SQLITE_OPEN_WAL) {
         // A log reads ahead only beside a database of ours, whose calls
         // drop what it read.
