@@ -69,8 +69,7 @@ inline bool EightDigits(const char* p, std::uint64_t& value) {
     std::uint64_t v;
     std::memcpy(&v, p, sizeof v);
     // Every byte 0x30-0x39: its high nibble 3, and still 3 after adding 6.
-    if (((v & 0xF0F0F0F0F0F0F0F0u) | (((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
-        0x3333333333333333u)
+    if (((v & 0xF0F0F0F0F0F0F0F0u) | (((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) != 0x3333333333333333u)
         return false;
     v -= 0x3030303030303030u;
     v = v * 10 + (v >> 8);  // pairs of digits in every other byte
@@ -200,6 +199,9 @@ void AppendReal(std::string& out, double value, int width, int decimals, char ex
 // kMaxRealWidth, decimals at most 20); returns `width`.
 constexpr int kMaxRealWidth = 40;
 std::size_t FormatReal(char* out, double value, int width, int decimals, char exponent = 'E');
+// FormatReal without the inline form of the value lines' fields
+// (unv_real_format.h), which it completes.
+std::size_t FormatRealGeneral(char* out, double value, int width, int decimals, char exponent);
 // Appends a text cut to `width` characters, control characters made blanks;
 // padded with blanks to `width` characters when `pad`.
 void AppendText(std::string& out, std::string_view text, std::size_t width, bool pad);

@@ -7,6 +7,7 @@
 #include "kestra/cfi.h"
 #include "kestra/error.h"
 #include "unv_fields.h"
+#include "unv_real_format.h"
 #include "wrena/wrena_errors.h"
 
 namespace Velk::CaeFem {
@@ -171,8 +172,9 @@ void UnvWriter::Write(const DS58Record& r) {
     if (r.idLines.size() > 5) Refuse(WRENA_ERR_BAD_RECORD, "dataset 58 has more than five ID lines");
     const long long expected = r.ExpectedValueCount();
     if (expected < 0) {
-        Refuse(WRENA_ERR_BAD_RECORD, "dataset 58 has an unknown ordinate data type or abscissa spacing, "
-                                     "or a negative number of points");
+        Refuse(WRENA_ERR_BAD_RECORD,
+               "dataset 58 has an unknown ordinate data type or abscissa spacing, "
+               "or a negative number of points");
     }
     if (static_cast<long long>(r.values.size()) != expected) {
         Refuse(WRENA_ERR_BAD_RECORD, "dataset 58 holds " + std::to_string(r.values.size()) + " values where its " +
@@ -229,9 +231,11 @@ void UnvWriter::Write(const DS58Record& r) {
     const std::size_t count = r.values.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (single || (uneven && i % group == 0)) {
-            used += FormatReal(block.data() + used, r.values[i], 13, 5);
+            PutField13(block.data() + used, r.values[i]);
+            used += 13;
         } else {
-            used += FormatReal(block.data() + used, r.values[i], 20, 12);
+            PutField20(block.data() + used, r.values[i]);
+            used += 20;
         }
         if (++column == per_line || i + 1 == count) {
             block[used++] = '\n';
