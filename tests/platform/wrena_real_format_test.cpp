@@ -23,8 +23,7 @@
 namespace {
 
 using wrena::detail::FormatReal;
-using wrena::detail::PutField13;
-using wrena::detail::PutField20;
+using wrena::detail::PutField;
 
 // The field as printf makes it: "%.*E" with the decimals given, fewer while
 // the text would leave no blank in front of it, right-justified.
@@ -153,7 +152,7 @@ TEST(WrenaRealFormat, FieldsOfEveryKindOfValueAsPrintfWritesThem) {
         int width, decimals;
         void (*put)(char*, double);
     };
-    for (const Form form : {Form{13, 5, PutField13}, Form{20, 12, PutField20}}) {
+    for (const Form form : {Form{13, 5, PutField<13>}, Form{20, 12, PutField<20>}}) {
         std::size_t failures = 0;
         for (const double v : values) {
             const std::string expected = ReferenceField(v, form.width, form.decimals);

@@ -447,11 +447,11 @@ std::size_t FormatRealGeneral(char* out, double value, int width, int decimals, 
 std::size_t FormatReal(char* out, double value, int width, int decimals, char exponent) {
     if (exponent == 'E') {
         if (width == 13 && decimals == 5) {
-            PutField13(out, value);
+            PutField<13>(out, value);
             return 13;
         }
         if (width == 20 && decimals == 12) {
-            PutField20(out, value);
+            PutField<20>(out, value);
             return 20;
         }
     }

@@ -246,49 +246,82 @@ template <int digits>
     return ok;
 }
 
-// The E13.5 field of value at out (13 bytes); false (nothing written) where
-// FastDigits does not decide it.
-[[gnu::always_inline]] inline bool FastField13(char* out, double value) {
+// The fields' forms: E13.5 (6 digits) and E20.12 (13 digits).
+template <int width>
+inline constexpr int kFieldDigits = width == 13 ? 6 : 13;
+
+// The fast field of the value with these bits from its digits (FastDigits):
+// 13 or 20 bytes at out.
+template <int width>
+[[gnu::always_inline]] inline void FieldText(char* out, std::uint64_t bits, std::uint64_t rounded, int e10) {
+    static_assert(width == 13 || width == 20, "the fields of the value lines");
+    const std::uint64_t sign = (bits >> 63) ? '-' : ' ';
+    const std::uint64_t exponent = kExponentText[static_cast<std::size_t>(e10 + 99)];
+    if constexpr (width == 13) {
+        const std::uint64_t text = EightDigitText(static_cast<std::uint32_t>(rounded));  // "00" and the 6 digits
+        // " s", the leading digit, ".", four decimals; then the last four
+        // decimals and the exponent, from byte 5.
+        const std::uint64_t head = 0x2E000020u | sign << 8 | (text & 0xFF0000u) | ((text << 8) & 0xFFFFFFFF00000000u);
+        const std::uint64_t tail = (text >> 32) | exponent << 32;
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + 5, &tail, 8);
+    } else {
+        const std::uint64_t first =
+            EightDigitText(static_cast<std::uint32_t>(rounded / 100000000u));  // "000", 5 digits
+        const std::uint64_t last = EightDigitText(static_cast<std::uint32_t>(rounded % 100000000u));
+        // " s", the leading digit, ".", four decimals; eight decimals; the exponent.
+        const std::uint64_t head = 0x2E000020u | sign << 8 | ((first >> 8) & 0xFF0000u) | (first & 0xFFFFFFFF00000000u);
+        const auto tail = static_cast<std::uint32_t>(exponent);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + 8, &last, 8);
+        std::memcpy(out + 16, &tail, 4);
+    }
+}
+
+// The E13.5 or E20.12 field of value at out, written inline where
+// FastDigits decides it, else by FormatRealGeneral.
+template <int width>
+[[gnu::always_inline]] inline void PutField(char* out, double value) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     std::uint64_t rounded;
     int e10;
-    if (!FastDigits<6>(bits, rounded, e10)) return false;
-    const std::uint64_t text = EightDigitText(static_cast<std::uint32_t>(rounded));  // "00" and the 6 digits
-    const std::uint64_t sign = (bits >> 63) ? '-' : ' ';
-    // " s", the leading digit, ".", four decimals; then the last four decimals
-    // and the exponent, from byte 5.
-    const std::uint64_t head = 0x2E000020u | sign << 8 | (text & 0xFF0000u) | ((text << 8) & 0xFFFFFFFF00000000u);
-    const std::uint64_t tail = (text >> 32) | static_cast<std::uint64_t>(kExponentText[e10 + 99]) << 32;
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + 5, &tail, 8);
-    return true;
+    if (kFastRealFields && FastDigits<kFieldDigits<width>>(bits, rounded, e10)) [[likely]] {
+        FieldText<width>(out, bits, rounded, e10);
+    } else {
+        FormatRealGeneral(out, value, width, kFieldDigits<width> - 1, 'E');
+    }
 }
 
-// The E20.12 field of value at out (20 bytes); as FastField13.
-[[gnu::always_inline]] inline bool FastField20(char* out, double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    std::uint64_t rounded;
-    int e10;
-    if (!FastDigits<13>(bits, rounded, e10)) return false;
-    const std::uint64_t first = EightDigitText(static_cast<std::uint32_t>(rounded / 100000000u));  // "000" and 5 digits
-    const std::uint64_t last = EightDigitText(static_cast<std::uint32_t>(rounded % 100000000u));
-    const std::uint64_t sign = (bits >> 63) ? '-' : ' ';
-    const std::uint64_t head = 0x2E000020u | sign << 8 | ((first >> 8) & 0xFF0000u) | (first & 0xFFFFFFFF00000000u);
-    const std::uint32_t exponent = kExponentText[e10 + 99];
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + 8, &last, 8);
-    std::memcpy(out + 16, &exponent, 4);
-    return true;
-}
-
-// The fields themselves: the fast form, else FormatReal.
-[[gnu::always_inline]] inline void PutField13(char* out, double value) {
-    if (!kFastRealFields || !FastField13(out, value)) FormatRealGeneral(out, value, 13, 5, 'E');
-}
-[[gnu::always_inline]] inline void PutField20(char* out, double value) {
-    if (!kFastRealFields || !FastField20(out, value)) FormatRealGeneral(out, value, 20, 12, 'E');
+// `lines` lines of `per_line` fields of `width` columns, each line ended
+// by a newline, from `lines * per_line` values at out; returns the end.
+// The digits of a few lines are made before their text: the two halves of
+// the work, each a long chain of multiplications, then overlap better.
+template <int width, int per_line>
+char* PutFieldLines(char* out, const double* values, std::size_t lines) {
+    constexpr int digits = kFieldDigits<width>;
+    constexpr std::size_t kLines = 4, kValues = kLines * per_line;
+    std::uint64_t bits[kValues], rounded[kValues];
+    int e10[kValues];
+    bool fast[kValues];
+    for (std::size_t line = 0; line < lines; line += kLines) {
+        const std::size_t count = (lines - line < kLines ? lines - line : kLines) * per_line;
+        const double* v = values + line * per_line;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::memcpy(&bits[i], &v[i], sizeof bits[i]);
+            fast[i] = kFastRealFields && FastDigits<digits>(bits[i], rounded[i], e10[i]);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (fast[i]) [[likely]] {
+                FieldText<width>(out, bits[i], rounded[i], e10[i]);
+            } else {
+                FormatRealGeneral(out, v[i], width, digits - 1, 'E');
+            }
+            out += width;
+            if (i % per_line == per_line - 1) *out++ = '\n';
+        }
+    }
+    return out;
 }
 
 }  // namespace wrena::detail
