@@ -69,7 +69,8 @@ inline bool EightDigits(const char* p, std::uint64_t& value) {
     std::uint64_t v;
     std::memcpy(&v, p, sizeof v);
     // Every byte 0x30-0x39: its high nibble 3, and still 3 after adding 6.
-    if (((v & 0xF0F0F0F0F0F0F0F0u) | (((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) != 0x3333333333333333u)
+    if (((v & 0xF0F0F0F0F0F0F0F0u) | (((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+        0x3333333333333333u)
         return false;
     v -= 0x3030303030303030u;
     v = v * 10 + (v >> 8);  // pairs of digits in every other byte

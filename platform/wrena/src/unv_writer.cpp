@@ -175,9 +175,8 @@ void UnvWriter::Write(const DS58Record& r) {
     if (r.idLines.size() > 5) Refuse(WRENA_ERR_BAD_RECORD, "dataset 58 has more than five ID lines");
     const long long expected = r.ExpectedValueCount();
     if (expected < 0) {
-        Refuse(WRENA_ERR_BAD_RECORD,
-               "dataset 58 has an unknown ordinate data type or abscissa spacing, "
-               "or a negative number of points");
+        Refuse(WRENA_ERR_BAD_RECORD, "dataset 58 has an unknown ordinate data type or abscissa spacing, "
+                                     "or a negative number of points");
     }
     if (static_cast<long long>(r.values.size()) != expected) {
         Refuse(WRENA_ERR_BAD_RECORD, "dataset 58 holds " + std::to_string(r.values.size()) + " values where its " +
