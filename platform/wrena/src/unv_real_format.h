@@ -139,17 +139,13 @@ inline constexpr bool kFastRealFields = true;
 inline constexpr bool kFastRealFields = false;
 #endif
 
-// The eight decimal digits of n (below 10^8) as text, the first digit in
-// the lowest byte: the halves, then pairs, then digits split in parallel
-// in the lanes of one 64-bit word (the multiplications divide exactly in
-// these ranges).
-[[gnu::always_inline]] inline std::uint64_t EightDigitText(std::uint32_t n) {
-    const std::uint64_t halves = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
-    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
-    const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
-    return (tens | ((pairs - tens * 10) << 8)) | 0x3030303030303030ull;
-}
+// The texts of 0 to 9999 in four digits, the first digit in the lowest byte.
+inline constexpr std::array<std::uint32_t, 10000> kFourDigits = [] {
+    std::array<std::uint32_t, 10000> t{};
+    for (std::uint32_t n = 0; n < 10000; ++n)
+        t[n] = ('0' + n / 1000) | ('0' + n / 100 % 10) << 8 | ('0' + n / 10 % 10) << 16 | ('0' + n % 10) << 24;
+    return t;
+}();
 
 // "E+xx" and "E-xx" for the exponents -99 to 99, as four bytes of text.
 inline constexpr std::array<std::uint32_t, 199> kExponentText = [] {
@@ -258,22 +254,24 @@ template <int width>
     const std::uint64_t sign = (bits >> 63) ? '-' : ' ';
     const std::uint64_t exponent = kExponentText[static_cast<std::size_t>(e10 + 99)];
     if constexpr (width == 13) {
-        const std::uint64_t text = EightDigitText(static_cast<std::uint32_t>(rounded));  // "00" and the 6 digits
-        // " s", the leading digit, ".", four decimals; then the last four
-        // decimals and the exponent, from byte 5.
-        const std::uint64_t head = 0x2E000020u | sign << 8 | (text & 0xFF0000u) | ((text << 8) & 0xFFFFFFFF00000000u);
-        const std::uint64_t tail = (text >> 32) | exponent << 32;
+        // The leading digit and three decimals; the last two decimals.
+        const std::uint64_t four = kFourDigits[rounded / 100], two = kFourDigits[rounded % 100] >> 16;
+        // " s", the leading digit, ".", four decimals; then from byte 5 the
+        // last four decimals and the exponent.
+        const std::uint64_t head =
+            0x2E000020u | sign << 8 | (four & 0xFFu) << 16 | ((four >> 8) & 0xFFFFFFu) << 32 | (two & 0xFFu) << 56;
+        const std::uint64_t tail = (four >> 16) | two << 16 | exponent << 32;
         std::memcpy(out, &head, 8);
         std::memcpy(out + 5, &tail, 8);
     } else {
-        const std::uint64_t first =
-            EightDigitText(static_cast<std::uint32_t>(rounded / 100000000u));  // "000", 5 digits
-        const std::uint64_t last = EightDigitText(static_cast<std::uint32_t>(rounded % 100000000u));
-        // " s", the leading digit, ".", four decimals; eight decimals; the exponent.
-        const std::uint64_t head = 0x2E000020u | sign << 8 | ((first >> 8) & 0xFF0000u) | (first & 0xFFFFFFFF00000000u);
+        // The leading digit and three groups of four decimals.
+        const std::uint64_t high = rounded / 100000000u, low = rounded % 100000000u;
+        const std::uint64_t lead = '0' + high / 10000;
+        const std::uint64_t head = 0x2E000020u | sign << 8 | lead << 16 | std::uint64_t{kFourDigits[high % 10000]} << 32;
+        const std::uint64_t middle = kFourDigits[low / 10000] | std::uint64_t{kFourDigits[low % 10000]} << 32;
         const auto tail = static_cast<std::uint32_t>(exponent);
         std::memcpy(out, &head, 8);
-        std::memcpy(out + 8, &last, 8);
+        std::memcpy(out + 8, &middle, 8);
         std::memcpy(out + 16, &tail, 4);
     }
 }
