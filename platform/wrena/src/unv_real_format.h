@@ -291,8 +291,9 @@ template <int width>
     }
 }
 
-// `lines` lines of `per_line` fields of `width` columns, each line ended
-// by a newline, from `lines * per_line` values at out; returns the end.
+// The fields of the `lines * per_line` values at `values` written at out
+// as `lines` lines of `per_line` fields of `width` columns, each line ended
+// by a newline; returns the end of the text.
 // The digits of a few lines are made before their text: the two halves of
 // the work, each a long chain of multiplications, then overlap better.
 template <int width, int per_line>
