@@ -4,6 +4,7 @@
 // every value), over records with repeated abscissas and grid points on data
 // points, grids that begin before and end after the data, and increments
 // finer and coarser than the data's spacing.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -271,6 +272,41 @@ TEST_F(MathRecords, LinearWalkAndRecordBitForBit) {
                 const Values real = PlainLinear(outer == 1, c.d, s, e, r.x, r.re, std::vector<float>(r.x.size()));
                 EXPECT_TRUE(SameBits(real.Y, got.y.data(), got.y.size(), "record"));
             }
+        }
+    }
+}
+
+// Abscissas a few ulps either side of grid points one, two and three
+// increments apart, so that the distance from the next grid point to a
+// segment's end lies just below, on and just above d, 2 d and 3 d.
+TEST_F(MathRecords, LinearWalkBitForBitWithAbscissasNearGridPoints) {
+    for (const float d : {0.1f, 0.3f, 1.0f / 3.0f, 0.25f}) {
+        const float s = 1.7f;
+        std::vector<float> x, re, im;
+        std::int64_t k = 0;
+        for (std::uint32_t i = 0; i < 2000; ++i) {
+            const std::uint32_t h = (i + 5u) * 2246822519u;
+            k += 1 + (h >> 3) % 3;
+            float at = static_cast<float>(k) * d + s;
+            for (int u = static_cast<int>((h >> 7) % 5) - 2; u != 0; u += u < 0 ? 1 : -1)
+                at = std::nextafter(at, u < 0 ? -INFINITY : INFINITY);
+            x.push_back(std::max(at, x.empty() ? at : x.back()));
+            re.push_back(Hash(h + 1));
+            im.push_back(Hash(h + 2));
+        }
+        const float e = x.back();
+        for (int outer : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "d " << d << " outer " << outer);
+            const Values want = PlainLinear(outer == 1, d, s, e, x, re, im);
+            int count = static_cast<int>(x.size());
+            float *px = Copy(x), *py = Copy(re), *pi = Copy(im);
+            ASSERT_EQ(TML_MATH_data_point_linear_interp(outer, d, s, e, &count, &px, &py, &pi), 0);
+            EXPECT_TRUE(SameBits(want.X, px, count, "X"));
+            EXPECT_TRUE(SameBits(want.Y, py, count, "Y"));
+            EXPECT_TRUE(SameBits(want.I, pi, count, "I"));
+            SM_free(px);
+            SM_free(py);
+            SM_free(pi);
         }
     }
 }

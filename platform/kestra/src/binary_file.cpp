@@ -1,5 +1,6 @@
 #include "kestra/binary_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <bit>
@@ -121,6 +122,13 @@ int BinaryFile::Close() {
     }
     bool bad = std::ferror(f) != 0;
     return std::fclose(f) != 0 || bad ? KESTRA_ERR_CLOSE_FAILED : 0;
+}
+
+void BinaryFile::StartWriteBack() {
+    if (!stream_ || !replacing_ || std::fflush(stream_) != 0) return;
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    ::sync_file_range(::fileno(stream_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 void BinaryFile::Abandon() {

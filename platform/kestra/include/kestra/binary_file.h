@@ -56,6 +56,13 @@ public:
     int ReadFloat32(float* values, std::size_t count, ByteOrder order);
     int WriteFloat32(const float* values, std::size_t count, ByteOrder order);
 
+    // Starts writing what has been written so far out to the disk without
+    // waiting for it, for a file that a successful Close will sync: the
+    // sync then has less left to wait for, and work done meanwhile runs
+    // beside the disk. Only a hint: nothing changes where the system has no
+    // such call, and a failure shows (if at all) at the sync.
+    void StartWriteBack();
+
     // Numbers in memory in the given byte order.
     static std::uint16_t LoadU16(const void* bytes, ByteOrder order);
     static std::uint32_t LoadU32(const void* bytes, ByteOrder order);

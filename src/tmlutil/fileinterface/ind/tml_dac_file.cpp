@@ -34,6 +34,8 @@ namespace {
 
 constexpr int kBlock = DacFile::kBlockSize;
 constexpr int kSamplesPerBlock = kBlock / 4;
+// From this many samples in one write, the disk is set to work at once.
+constexpr int kWriteBackSamples = 1 << 16;
 constexpr int kPairsPerGroup = 48;
 constexpr int kBlocksPerGroup = 13;
 constexpr int kKeyChars = 8;
@@ -535,11 +537,15 @@ int DacFile::WriteSamples(int count, const float* buffer) {
     if (count < 0 || count > INT_MAX - position_) return TML_ERR_InvalidInputForDac;
     if (count == 0) return 0;
     if (!buffer) return TML_ERR_NullValue;
-    statistics_.Add(buffer, count);
     if (stream_.Seek(kBlock + 4 * (static_cast<std::int64_t>(position_) - 1)) != 0)
         return TML_ERR_FailToLocatePosition;
     if (stream_.WriteFloat32(buffer, static_cast<std::size_t>(count), ByteOrder::Little) != 0)
         return TML_ERR_FailToWriteDataToDacFile;
+    // The header's sums go sample after sample, bound by the latency of
+    // each addition: for many samples they run while the disk takes the
+    // samples just written.
+    if (count >= kWriteBackSamples) stream_.StartWriteBack();
+    statistics_.Add(buffer, count);
     position_ += count;
     point_count_ = position_ - 1;
     return 0;

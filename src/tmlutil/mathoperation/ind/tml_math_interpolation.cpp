@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "kestra/error.h"
+#include "kestra/memory.h"
 #include "ospra/tolerance.h"
 #include "plova/plova.h"
 #include "plova/plova_legacy.h"
@@ -64,6 +65,9 @@ int make_grid(float d, float s, float e, Grid* grid) {
 }
 
 // The values of a straight line through two points, evaluated as a X + b.
+// With Imaginary false the line is formed for the real parts alone (and at()
+// leaves *i as it is).
+template <bool Imaginary = true>
 struct Line {
     float a_re = 0, b_re = 0, a_im = 0, b_im = 0;
     bool zero = true;  // the two abscissas coincide: the line gives 0
@@ -74,12 +78,14 @@ struct Line {
         zero = false;
         a_re = (y1 - y0) / (x1 - x0);
         b_re = y0 - x0 * a_re;
-        a_im = (i1 - i0) / (x1 - x0);
-        b_im = i0 - x0 * a_im;
+        if constexpr (Imaginary) {
+            a_im = (i1 - i0) / (x1 - x0);
+            b_im = i0 - x0 * a_im;
+        }
     }
     void at(float X, float* y, float* i) const {
         *y = zero ? 0.0f : a_re * X + b_re;
-        *i = zero ? 0.0f : a_im * X + b_im;
+        if constexpr (Imaginary) *i = zero ? 0.0f : a_im * X + b_im;
     }
 };
 
@@ -101,18 +107,21 @@ void lagrange_at(int order, const float* nx, const float* ny, const float* ni, f
 }
 
 // The output arrays of a grid kernel and the number of points produced.
-// With `imaginary` false the imaginary parts are not kept (I stays zero).
+// With Imaginary false the imaginary parts are not kept (I stays zero).
+template <bool Imaginary = true>
 struct GridOutput {
     const Grid& grid;
     Velk::Memory::ScopedSMArray<float> X, Y, I;
     int k = 0;
-    bool imaginary = true;
-    explicit GridOutput(const Grid& g, bool keep_imaginary = true)
-        : grid(g),
-          X(static_cast<std::size_t>(g.n)),
-          Y(static_cast<std::size_t>(g.n)),
-          I(static_cast<std::size_t>(g.n)),
-          imaginary(keep_imaginary) {}
+    explicit GridOutput(const Grid& g)
+        : grid(g), X(static_cast<std::size_t>(g.n)), Y(static_cast<std::size_t>(g.n)), I(static_cast<std::size_t>(g.n)) {
+        // The results are written once from start to end: on large pages
+        // they take a few page faults instead of one per 4 KiB.
+        const std::size_t bytes = static_cast<std::size_t>(g.n) * sizeof(float);
+        SM_advise_large_pages(X.get(), bytes);
+        SM_advise_large_pages(Y.get(), bytes);
+        if constexpr (Imaginary) SM_advise_large_pages(I.get(), bytes);
+    }
     bool full() const { return k >= grid.n; }
     // The next point, its values from `value`(X, &y, &i).
     template <class Value>
@@ -120,7 +129,7 @@ struct GridOutput {
         const float X_k = grid.at(k);
         X[k] = X_k;
         float unused;
-        value(X_k, &Y[k], imaginary ? &I[k] : &unused);
+        value(X_k, &Y[k], Imaginary ? &I[k] : &unused);
         ++k;
     }
     // At most `m` further points.
@@ -162,12 +171,16 @@ int check_kernel_arrays(const int* count, float** x, float** y, float** im) {
 }
 
 // m for the grid points not yet produced that lie before `limit`, counted
-// from the abscissa g. When limit - g is below the increment the quotient,
-// rounded, is below 1: m is 0 without the division.
-std::int64_t points_before(const GridOutput& out, float g, float limit, std::int64_t* m_out, float* x_m) {
-    const float diff = limit - g;
-    const std::int64_t m =
-        diff < out.grid.d ? 0 : trunc_count(diff / out.grid.d, static_cast<std::int64_t>(out.grid.n) + 1);
+// from the abscissa g: the truncated quotient (limit - g) / d. Where
+// limit - g is below twice the increment no division is needed: below d the
+// quotient, rounded, is below 1 (0); from d up to 2 d (which a float holds
+// exactly) it lies in [1, 2) (1).
+template <bool Imaginary>
+std::int64_t points_before(const GridOutput<Imaginary>& out, float g, float limit, std::int64_t* m_out,
+                           float* x_m) {
+    const float diff = limit - g, d = out.grid.d;
+    const std::int64_t m = diff < 2 * d ? static_cast<std::int64_t>(diff >= d)
+                                        : trunc_count(diff / d, static_cast<std::int64_t>(out.grid.n) + 1);
     *x_m = out.grid.at(out.k + m);
     *m_out = m;
     return m;
@@ -213,10 +226,9 @@ int TML_MATH_check_x_range_double(int count, const double* x, double s, double e
 
 namespace {
 
-// The linear grid kernel; with `imaginary` false only the real parts are
-// formed (the imaginary array handed back is zero).
-int linear_interp(int outer, float d, float s, float e, int* count, float** x, float** y, float** im,
-                  bool imaginary) {
+// The linear grid kernel for linear_interp.
+template <bool Imaginary>
+int linear_interp_parts(int outer, float d, float s, float e, int* count, float** x, float** y, float** im) {
     if (int status = check_kernel_arrays(count, x, y, im)) return status;
     const int c = *count;
     if (c < 2) return TML_ERR_NotEnoughDataPoints;
@@ -229,10 +241,10 @@ int linear_interp(int outer, float d, float s, float e, int* count, float** x, f
     if (int status = TML_MATH_check_x_range(c, xs, s, e, &lo, &hi)) return status;
     const bool curve = outer == PA_AFU_MATH_OPERATION_outer_interpolation_Curve;
 
-    GridOutput out(grid, imaginary);
+    GridOutput<Imaginary> out(grid);
     const int L = leading_points(grid, xs[0]);
     if (L >= 1) {
-        const Line first(xs[0], ys[0], is[0], xs[1], ys[1], is[1], tol(xs[1]));
+        const Line<Imaginary> first(xs[0], ys[0], is[0], xs[1], ys[1], is[1], tol(xs[1]));
         out.produce(L, [&](float X, float* yv, float* iv) {
             if (curve)
                 first.at(X, yv, iv);
@@ -269,7 +281,7 @@ int linear_interp(int outer, float d, float s, float e, int* count, float** x, f
         if (x1 - tol_m > x_m) ++m;
         if (i == hi - 1 && std::fabs(x_m - x1) <= tol_m) ++m;
         if (m <= 0) continue;
-        const Line line(x0, ys[seg - 1], is[seg - 1], x1, ys[seg], is[seg], tol1);
+        const Line<Imaginary> line(x0, ys[seg - 1], is[seg - 1], x1, ys[seg], is[seg], tol1);
         out.produce(m, [&](float X, float* yv, float* iv) {
             if (std::fabs(X - x0) <= tol0) {
                 *yv = ys[seg - 1];
@@ -284,7 +296,7 @@ int linear_interp(int outer, float d, float s, float e, int* count, float** x, f
         g = grid.at(out.k);
     }
 
-    const Line last(xs[c - 2], ys[c - 2], is[c - 2], xs[c - 1], ys[c - 1], is[c - 1], tol(xs[c - 1]));
+    const Line<Imaginary> last(xs[c - 2], ys[c - 2], is[c - 2], xs[c - 1], ys[c - 1], is[c - 1], tol(xs[c - 1]));
     while (!out.full())
         out.produce([&](float X, float* yv, float* iv) {
             if (curve)
@@ -294,6 +306,14 @@ int linear_interp(int outer, float d, float s, float e, int* count, float** x, f
         });
     out.hand_over(count, x, y, im);
     return 0;
+}
+
+// The linear grid kernel; with `imaginary` false only the real parts are
+// formed (the imaginary array handed back is zero).
+int linear_interp(int outer, float d, float s, float e, int* count, float** x, float** y, float** im,
+                  bool imaginary) {
+    return imaginary ? linear_interp_parts<true>(outer, d, s, e, count, x, y, im)
+                     : linear_interp_parts<false>(outer, d, s, e, count, x, y, im);
 }
 
 }  // namespace
@@ -334,7 +354,7 @@ int TML_MATH_data_point_lagrang_interp(int outer, int order, float d, float s, f
         };
     };
 
-    GridOutput out(grid);
+    GridOutput<> out(grid);
     const int L = leading_points(grid, xs[0]);
     if (L >= 1) out.produce(L, outer_value(0));
 
