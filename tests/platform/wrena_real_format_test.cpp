@@ -19,23 +19,12 @@
 #include <vector>
 
 #include "../../platform/wrena/src/unv_real_format.h"
+#include "wrena_test_support.h"
 
 namespace {
 
 using wrena::detail::FormatReal;
 using wrena::detail::PutField;
-
-// The field as printf makes it: "%.*E" with the decimals given, fewer while
-// the text would leave no blank in front of it, right-justified.
-std::string ReferenceField(double v, int width, int decimals) {
-    char buf[64];
-    int n = 0;
-    for (int d = decimals; d >= 0; --d) {
-        n = std::snprintf(buf, sizeof buf, "%.*E", d, v);
-        if (n < width) break;
-    }
-    return std::string(static_cast<std::size_t>(width - n), ' ') + std::string(buf, static_cast<std::size_t>(n));
-}
 
 double Next(double v, int steps) {
     const double toward =
@@ -155,7 +144,8 @@ TEST(WrenaRealFormat, FieldsOfEveryKindOfValueAsPrintfWritesThem) {
     for (const Form form : {Form{13, 5, PutField<13>}, Form{20, 12, PutField<20>}}) {
         std::size_t failures = 0;
         for (const double v : values) {
-            const std::string expected = ReferenceField(v, form.width, form.decimals);
+            std::string expected;
+            wrena_test::AppendPrintfField(expected, v, form.width, form.decimals);
             char inline_field[wrena::detail::kMaxRealWidth], general[wrena::detail::kMaxRealWidth];
             form.put(inline_field, v);
             ASSERT_EQ(FormatReal(general, v, form.width, form.decimals), static_cast<std::size_t>(form.width));
