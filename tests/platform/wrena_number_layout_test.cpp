@@ -111,19 +111,6 @@ TEST(WrenaNumberLayout, SpecialValuesGiveTheCommittedBytes) {
     std::remove(path.c_str());
 }
 
-// A field as printf makes it: "%.*E" with the decimals given, fewer while
-// the text would not leave a blank in front of it, right-justified.
-void ReferenceField(std::string& out, double v, int width, int decimals) {
-    char buf[64];
-    int n = 0;
-    for (int d = decimals; d >= 0; --d) {
-        n = std::snprintf(buf, sizeof buf, "%.*E", d, v);
-        if (n < width) break;
-    }
-    out.append(static_cast<std::size_t>(width - n), ' ');
-    out.append(buf, static_cast<std::size_t>(n));
-}
-
 // The values of record 12 as the file holds them (the lines after the
 // eleventh record line of the only dataset 58, up to its delimiter).
 std::string ValueLines(const std::string& file) {
@@ -194,7 +181,7 @@ TEST(WrenaNumberLayout, MillionsOfValuesAsPrintfWritesThem) {
         std::string expected;
         expected.reserve(values.size() * (width + 1));
         for (std::size_t i = 0; i < values.size(); ++i) {
-            ReferenceField(expected, values[i], width, decimals);
+            wrena_test::AppendPrintfField(expected, values[i], width, decimals);
             if ((i + 1) % per_line == 0 || i + 1 == values.size()) expected.push_back('\n');
         }
         const std::string got = ValueLines(wrena_test::ReadFile(path));

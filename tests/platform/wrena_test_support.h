@@ -66,6 +66,20 @@ inline Read ReadBytes(const std::string& name, const std::string& bytes) {
     return r;
 }
 
+// A real field as printf makes it: "%.*E" with the decimals given, fewer
+// while the text would leave no blank in front of it, right-justified in
+// `width` columns (the writer's fields, independently made).
+inline void AppendPrintfField(std::string& out, double v, int width, int decimals) {
+    char buf[64];
+    int n = 0;
+    for (int d = decimals; d >= 0; --d) {
+        n = std::snprintf(buf, sizeof buf, "%.*E", d, v);
+        if (n < width) break;
+    }
+    out.append(static_cast<std::size_t>(width - n), ' ');
+    out.append(buf, static_cast<std::size_t>(n));
+}
+
 inline const char* Python() { return "/usr/bin/python3"; }
 inline bool HavePython() { return ::access(Python(), X_OK) == 0; }
 

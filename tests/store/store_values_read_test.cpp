@@ -114,17 +114,20 @@ void expect_store_reads(const std::string& file, int handle, const Record& r) {
         SM_free(x);
         SM_free(y);
     }
-    for (bool with_header : {false, true}) {
+    // The two-part reads; the one of uneven abscissas gives none for an even record.
+    for (int read = 0; read < 4; ++read) {
+        const bool uneven_only = read >= 2, with_header = read % 2 == 1;
         TML_plova_header_s h;
         TML_AFU_InitializePlovaHeader(&h);
         float *x = nullptr, *first = nullptr, *second = nullptr;
         int count = 0, format = -1;
-        ASSERT_EQ(TML_AFU_ReadDataParts(file.c_str(), 1, handle, with_header ? &h : nullptr, &x, &first, &second,
-                                        &count, &format),
+        ASSERT_EQ((uneven_only ? TML_AFU_ReadDataPartsUnevenAbscissas : TML_AFU_ReadDataParts)(
+                      file.c_str(), 1, handle, with_header ? &h : nullptr, &x, &first, &second, &count, &format),
                   0);
         EXPECT_EQ(count, r.count);
         EXPECT_EQ(format, r.format);
-        EXPECT_TRUE(same_bits(x, r.x.data(), n));
+        if (uneven_only && r.even) EXPECT_EQ(x, nullptr);
+        else EXPECT_TRUE(same_bits(x, r.x.data(), n));
         EXPECT_TRUE(same_bits(first, r.first.data(), n));
         if (r.format) EXPECT_TRUE(same_bits(second, r.second.data(), n));
         else EXPECT_EQ(second, nullptr);

@@ -546,8 +546,14 @@ int TML_AFU_ReadData(const char* file, int index, int handle, float** x, float**
     });
 }
 
-int TML_AFU_ReadDataParts(const char* file, int index, int handle, TML_plova_header_s* header, float** x,
-                          float** first, float** second, int* count, int* data_format) {
+}  // extern "C"
+
+namespace {
+
+// TML_AFU_ReadDataParts; with `even_abscissas` false, an evenly spaced
+// record's abscissas are neither read nor made.
+int read_data_parts(const char* file, int index, int handle, TML_plova_header_s* header, float** x, float** first,
+                    float** second, int* count, int* data_format, bool even_abscissas) {
     if (!x || !first || !second || !count) return TML_PLOVA_NoFileName;
     *x = nullptr;
     *first = nullptr;
@@ -575,7 +581,9 @@ int TML_AFU_ReadDataParts(const char* file, int index, int handle, TML_plova_hea
             o2 = Velk::Memory::ScopedSMArray<float>(n);
             if (int status = read_pairs_split(stored.y, n, o1.get(), o2.get())) return status;
         }
-        if (stored.has_x) {
+        if (!even_abscissas && stored.even == 1) {
+            // None wanted.
+        } else if (stored.has_x) {
             ox = Velk::Memory::ScopedSMArray<float>(n);
             if (int status = stored.x.Read(ox.get(), n * sizeof(float), 0)) return status;
         } else if (int status = make_abscissas(db, index, header, stored.count, &ox)) {
@@ -588,6 +596,20 @@ int TML_AFU_ReadDataParts(const char* file, int index, int handle, TML_plova_hea
         if (data_format) *data_format = stored.data_format;
         return 0;
     });
+}
+
+}  // namespace
+
+extern "C" {
+
+int TML_AFU_ReadDataParts(const char* file, int index, int handle, TML_plova_header_s* header, float** x,
+                          float** first, float** second, int* count, int* data_format) {
+    return read_data_parts(file, index, handle, header, x, first, second, count, data_format, true);
+}
+
+int TML_AFU_ReadDataPartsUnevenAbscissas(const char* file, int index, int handle, TML_plova_header_s* header,
+                                         float** x, float** first, float** second, int* count, int* data_format) {
+    return read_data_parts(file, index, handle, header, x, first, second, count, data_format, false);
 }
 
 int TML_AFU_ReadFunctionData(int kind, const char* file, int index, int handle, float** x, float** y, int* count,

@@ -1,12 +1,14 @@
 #include "unv_fields.h"
 
+#include "unv_real_format.h"
+
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -272,117 +274,6 @@ bool AppendInt(std::string& out, long long value, int width) {
 
 namespace {
 
-// Powers of ten from 1e-350 to 1e350 as 64-bit mantissas: 10^k is about
-// mantissa * 2^exponent with the mantissa in [2^63, 2^64), made once from
-// 128-bit mantissas multiplied or divided by ten step by step (each step
-// loses at most 2^-123 of the value, so the 64-bit mantissas are within
-// about 2^-63 of the exact powers, far inside what the formatting below
-// needs).
-constexpr int kPow10Min = -350, kPow10Max = 350;
-
-struct Pow10 {
-    std::uint64_t mantissa;
-    int exponent;
-};
-
-std::vector<Pow10> MakePow10Mantissas() {
-    using U128 = unsigned __int128;
-    const U128 top = static_cast<U128>(1) << 127;
-    std::vector<Pow10> t(kPow10Max - kPow10Min + 1);
-    auto store = [&](int k, U128 m, int e) {  // 10^k = m * 2^e, m normalized
-        std::uint64_t high = static_cast<std::uint64_t>(m >> 64);
-        const bool round_up = (m >> 63) & 1;
-        int exponent = e + 64;
-        if (round_up && ++high == 0) {
-            high = std::uint64_t{1} << 63;
-            ++exponent;
-        }
-        t[static_cast<std::size_t>(k - kPow10Min)] = {high, exponent};
-    };
-    U128 m = top;
-    int e = -127;
-    store(0, m, e);
-    for (int k = 1; k <= kPow10Max; ++k) {
-        m = (m >> 4) * 10;
-        e += 4;
-        while (!(m & top)) {
-            m <<= 1;
-            --e;
-        }
-        store(k, m, e);
-    }
-    m = top;
-    e = -127;
-    for (int k = -1; k >= kPow10Min; --k) {
-        m /= 10;
-        while (!(m & top)) {
-            m <<= 1;
-            --e;
-        }
-        store(k, m, e);
-    }
-    return t;
-}
-
-struct Pow10Tables {
-    std::vector<Pow10> mantissas;  // 10^k for k from kPow10Min
-    std::vector<double> doubles;   // 10^k as doubles (rounded; zero or infinite beyond their range)
-};
-
-const Pow10Tables& Pow10s() {
-    static const Pow10Tables tables = [] {
-        Pow10Tables t;
-        t.mantissas = MakePow10Mantissas();
-        for (const Pow10& p : t.mantissas) t.doubles.push_back(std::ldexp(static_cast<double>(p.mantissa), p.exponent));
-        return t;
-    }();
-    return tables;
-}
-
-
-constexpr std::uint64_t kPow10Int[] = {1ull,
-                                       10ull,
-                                       100ull,
-                                       1000ull,
-                                       10000ull,
-                                       100000ull,
-                                       1000000ull,
-                                       10000000ull,
-                                       100000000ull,
-                                       1000000000ull,
-                                       10000000000ull,
-                                       100000000000ull,
-                                       1000000000000ull,
-                                       10000000000000ull};
-
-// 5^k for k from 0 to 27 (the largest below 2^64).
-constexpr std::array<std::uint64_t, 28> kPow5 = [] {
-    std::array<std::uint64_t, 28> t{};
-    t[0] = 1;
-    for (std::size_t k = 1; k < t.size(); ++k) t[k] = t[k - 1] * 5;
-    return t;
-}();
-
-// The `digits` digits of m * 2^e2 * 10^k rounded as snprintf rounds (to
-// nearest, a tie to the even neighbour), computed exactly: m * 5^k (below
-// 2^117 for m below 2^53 and k at most 27) shifted right by -(e2 + k)
-// places. False where that does not fit (k outside 0 to 27, a shift outside
-// 1 to 127) or the rounded value lies outside 10^(digits - 1) to 10^digits.
-inline bool ExactDigits(std::uint64_t m, int e2, int k, int digits, std::uint64_t& mantissa) {
-    if (k < 0 || k > 27) return false;
-    const int shift = -(e2 + k);
-    if (shift < 1 || shift > 127) return false;
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPow5[k];
-    const unsigned __int128 whole = scaled >> shift;
-    const unsigned __int128 one = static_cast<unsigned __int128>(1) << shift;
-    const unsigned __int128 fraction = scaled & (one - 1), half = one >> 1;
-    const bool up = fraction > half || (fraction == half && (whole & 1) != 0);
-    const unsigned __int128 rounded = whole + (up ? 1 : 0);
-    if (rounded < kPow10Int[digits - 1] || rounded > kPow10Int[digits]) return false;
-    mantissa = static_cast<std::uint64_t>(rounded);
-    return true;
-}
-
 // The digits of value as snprintf's "%.*E" rounds them with `decimals`
 // decimals (at most 12): value is about mantissa * 10^(e10 - decimals) with
 // a mantissa of decimals + 1 digits. False where the value is left to
@@ -392,8 +283,7 @@ inline bool ExactDigits(std::uint64_t m, int e2, int k, int digits, std::uint64_
 // product, is within 2^-20 of the exact scaled value (which is below
 // 2^44), so the rounding is decided correctly when the scaled value's
 // fraction is farther than 2^-13 from one half.
-[[gnu::always_inline]] inline bool ExpDigits(const Pow10Tables& tables, double value, int decimals,
-                                             std::uint64_t& mantissa, int& e10) {
+[[gnu::always_inline]] inline bool ExpDigits(double value, int decimals, std::uint64_t& mantissa, int& e10) {
     if (decimals < 0 || decimals > 12 || !std::isfinite(value)) return false;
     const int digits = decimals + 1;
     std::uint64_t bits;
@@ -410,12 +300,10 @@ inline bool ExactDigits(std::uint64_t m, int e2, int k, int digits, std::uint64_
         e10 = 0;
         return true;
     }
-    const Pow10* pow10 = tables.mantissas.data() - kPow10Min;
-    const int log2 = e2 + 63 - __builtin_clzll(m);  // floor(log2(value))
-    e10 = (log2 * 78913) >> 18;                    // floor(log10(2^log2)): floor(log10(value)) or one less
-    if (std::fabs(value) >= tables.doubles[static_cast<std::size_t>(e10 + 1 - kPow10Min)]) ++e10;  // mostly right now; the loop mends the rest
+    const int normalize = __builtin_clzll(m);
+    e10 = DecadeOf(m << normalize, e2 - normalize);  // mostly right; the loop mends the rest
     for (int tries = 0; tries < 3; ++tries) {
-        const Pow10& p = pow10[digits - 1 - e10];
+        const Pow10& p = Pow10Of(digits - 1 - e10);
         const unsigned __int128 product = static_cast<unsigned __int128>(m) * p.mantissa;
         const int shift = -(e2 + p.exponent);  // scaled value = product / 2^shift
         if (shift <= 20 || shift >= 127) return false;
@@ -469,15 +357,14 @@ inline char* PutDigits(char* end, std::uint32_t n, int count) {
 // One try of the field of FormatReal with d decimals: 1 when it is
 // written at `out`, 0 when it needs fewer decimals to fit, -1 when the
 // digits are left to snprintf (nothing is written then). W is the widest
-// field (width is W in the usual case, a blank fill of fixed size); D, when not negative, is d known at compile time (the
-// digit loops then unroll).
+// field (width is W in the usual case, a blank fill of fixed size); D, when not negative, is d known at compile time
+// (the digit loops then unroll).
 template <int W, int D>
-[[gnu::always_inline]] inline int TryField(const Pow10Tables& tables, char* out, double value, int runtime_d,
-                                           int width, char exponent) {
+[[gnu::always_inline]] inline int TryField(char* out, double value, int runtime_d, int width, char exponent) {
     const int d = D >= 0 ? D : runtime_d;
     std::uint64_t mantissa = 0;
     int e10 = 0;
-    if (!ExpDigits(tables, value, d, mantissa, e10)) return -1;
+    if (!ExpDigits(value, d, mantissa, e10)) return -1;
     const bool negative = std::signbit(value);
     const int abs_e = e10 < 0 ? -e10 : e10;
     const int length = (negative ? 1 : 0) + 1 + (d > 0 ? d + 1 : 0) + 2 + (abs_e >= 100 ? 3 : 2);
@@ -517,15 +404,14 @@ template <int W, int D>
 // width (its first try is made with the digit count known at compile time).
 template <int W, int D>
 std::size_t FormatRealIn(char* out, double value, int width, int decimals, char exponent) {
-    const Pow10Tables& tables = Pow10s();
     int d = decimals, tried = 0;
     if (D >= 0 && d == D) {
-        tried = TryField<W, D>(tables, out, value, D, width, exponent);
+        tried = TryField<W, D>(out, value, D, width, exponent);
         if (tried > 0) return static_cast<std::size_t>(width);
         --d;
     }
     for (; tried == 0 && d >= 0; --d) {
-        tried = TryField<W, -1>(tables, out, value, d, width, exponent);
+        tried = TryField<W, -1>(out, value, d, width, exponent);
         if (tried > 0) return static_cast<std::size_t>(width);
     }
 
@@ -552,10 +438,24 @@ std::size_t FormatRealIn(char* out, double value, int width, int decimals, char 
 
 // The value fields of dataset 58 are 13 columns with 5 decimals and 20
 // columns with 12.
-std::size_t FormatReal(char* out, double value, int width, int decimals, char exponent) {
+std::size_t FormatRealGeneral(char* out, double value, int width, int decimals, char exponent) {
     if (width == 13) return FormatRealIn<13, 5>(out, value, 13, decimals, exponent);
     if (width == 20) return FormatRealIn<20, 12>(out, value, 20, decimals, exponent);
     return FormatRealIn<kMaxRealWidth, -1>(out, value, width, decimals, exponent);
+}
+
+std::size_t FormatReal(char* out, double value, int width, int decimals, char exponent) {
+    if (exponent == 'E') {
+        if (width == 13 && decimals == 5) {
+            PutField<13>(out, value);
+            return 13;
+        }
+        if (width == 20 && decimals == 12) {
+            PutField<20>(out, value);
+            return 20;
+        }
+    }
+    return FormatRealGeneral(out, value, width, decimals, exponent);
 }
 
 void AppendReal(std::string& out, double value, int width, int decimals, char exponent) {

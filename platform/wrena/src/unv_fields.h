@@ -200,6 +200,9 @@ void AppendReal(std::string& out, double value, int width, int decimals, char ex
 // kMaxRealWidth, decimals at most 20); returns `width`.
 constexpr int kMaxRealWidth = 40;
 std::size_t FormatReal(char* out, double value, int width, int decimals, char exponent = 'E');
+// FormatReal without the inline form of the value lines' fields
+// (unv_real_format.h), which it completes.
+std::size_t FormatRealGeneral(char* out, double value, int width, int decimals, char exponent);
 // Appends a text cut to `width` characters, control characters made blanks;
 // padded with blanks to `width` characters when `pad`.
 void AppendText(std::string& out, std::string_view text, std::size_t width, bool pad);

@@ -1,12 +1,14 @@
 #include "wrena/unv_writer.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kestra/cfi.h"
 #include "kestra/error.h"
 #include "unv_fields.h"
+#include "unv_real_format.h"
 #include "wrena/wrena_errors.h"
 
 namespace Velk::CaeFem {
@@ -18,6 +20,8 @@ using namespace wrena::detail;
 // Bytes of formatted values gathered per write (half a megabyte: the file
 // system pays per write call).
 constexpr std::size_t kFlushAt = 1 << 19;
+// Room past kFlushAt: a last line of fields and the delimiter.
+constexpr std::size_t kBlockSlack = 8 * kMaxRealWidth;
 
 [[noreturn]] void Refuse(int code, const std::string& detail) {
     Velk::Error::Exception e(code, detail);
@@ -223,29 +227,55 @@ void UnvWriter::Write(const DS58Record& r) {
     const std::size_t per_line = single ? 6 : (uneven && group == 3 ? 3 : 4);
     Put(out.data(), out.size());
     // The values are formatted straight into a block that goes to the file
-    // whenever it is full.
-    std::vector<char> block(kFlushAt + 2 * kMaxRealWidth);
-    std::size_t used = 0, column = 0;
+    // whenever it is full (left uninitialised: every byte sent is written).
+    const std::unique_ptr<char[]> block(new char[kFlushAt + kBlockSlack]);
+    std::size_t used = 0;
     const std::size_t count = r.values.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    const double* const values = r.values.data();
+    auto flush_if_full = [&] {
+        if (used >= kFlushAt) {
+            Put(block.get(), used);
+            used = 0;
+        }
+    };
+    // Whole lines of fields of one width, up to a full block at a time (the
+    // last line may reach into the slack).
+    auto lines_of = [&](auto put_lines, std::size_t line_bytes) {
+        const std::size_t lines = count / per_line;
+        for (std::size_t line = 0; line < lines;) {
+            const std::size_t room = (kFlushAt - used) / line_bytes + 1;
+            const std::size_t n = lines - line < room ? lines - line : room;
+            used = static_cast<std::size_t>(put_lines(block.get() + used, values + line * per_line, n) - block.get());
+            line += n;
+            flush_if_full();
+        }
+        return lines * per_line;
+    };
+    std::size_t i = 0;
+    if (single) {
+        i = lines_of(PutFieldLines<13, 6>, 6 * 13 + 1);
+    } else if (!uneven) {
+        i = lines_of(PutFieldLines<20, 4>, 4 * 20 + 1);
+    }
+    // The rest (the last short line; every line of the mixed layouts).
+    for (std::size_t column = 0; i < count; ++i) {
         if (single || (uneven && i % group == 0)) {
-            used += FormatReal(block.data() + used, r.values[i], 13, 5);
+            PutField<13>(block.get() + used, values[i]);
+            used += 13;
         } else {
-            used += FormatReal(block.data() + used, r.values[i], 20, 12);
+            PutField<20>(block.get() + used, values[i]);
+            used += 20;
         }
         if (++column == per_line || i + 1 == count) {
             block[used++] = '\n';
             column = 0;
         }
-        if (used >= kFlushAt) {
-            Put(block.data(), used);
-            used = 0;
-        }
+        flush_if_full();
     }
     static constexpr char kDelimiter[] = "    -1\n";
-    std::memcpy(block.data() + used, kDelimiter, sizeof kDelimiter - 1);
+    std::memcpy(block.get() + used, kDelimiter, sizeof kDelimiter - 1);
     used += sizeof kDelimiter - 1;
-    Put(block.data(), used);
+    Put(block.get(), used);
     if (std::fflush(file_) != 0) Fail(WRENA_ERR_WRITE_FAILED, "the file could not be written");
 }
 

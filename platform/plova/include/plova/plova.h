@@ -121,6 +121,11 @@ int TML_AFU_ReadData(const char* file, int index, int handle, float** x, float**
 // same read of the file.
 int TML_AFU_ReadDataParts(const char* file, int index, int handle, TML_plova_header_s* header, float** x,
                           float** first, float** second, int* count, int* data_format);
+// As TML_AFU_ReadDataParts, except that the abscissas of a record stored as
+// evenly spaced are neither read nor made (*x null), for a caller that
+// gives them by the header's start and increment.
+int TML_AFU_ReadDataPartsUnevenAbscissas(const char* file, int index, int handle, TML_plova_header_s* header,
+                                         float** x, float** first, float** second, int* count, int* data_format);
 // As TML_AFU_ReadData; `kind` 0 asks for the record's values (no other kind
 // is known: TML_PLOVA_InvalidArgument).
 int TML_AFU_ReadFunctionData(int kind, const char* file, int index, int handle, float** x, float** y, int* count,

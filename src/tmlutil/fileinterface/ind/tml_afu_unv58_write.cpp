@@ -187,33 +187,39 @@ int TML_AFU_UNV58_set_record_values(const std::vector<double>& x, std::vector<do
 namespace {
 
 // The record's values read with its header: x, first, second and count as
-// TML_AFU_ReadDataParts gives them.
+// TML_AFU_ReadDataPartsUnevenAbscissas gives them (no x for an evenly spaced
+// record: the dataset gives its abscissas by minimum and increment).
 struct ExportValues {
     ScopedSMArray<float> x, first, second;
     int count = 0;
     int data_format = 0;
 };
 
-// The entry checks and one read of the record's header and values.
+// The entry checks and one read of the record's header and values; a
+// second read, with the abscissas, for a record whose header says unevenly
+// spaced though it was stored as an even one.
 int read_export_record(const char* afu_file, int index, int id, const IUnvModel* model, TML_plova_header_s* header,
                        ExportValues* v) {
     if (is_empty(afu_file) || index < 0 || id < 0 || !model) return TML_ERR_NullValue;
     if (CFI_get_file_type(afu_file) != CFI_TYPE_AFU) return TML_PLOVA_NotAfuFile;
     const int handle = TML_AFU_ask_file_handle(afu_file);
-    TML_AFU_InitializePlovaHeader(header);
-    float *x = nullptr, *first = nullptr, *second = nullptr;
-    const int status =
-        TML_AFU_ReadDataParts(afu_file, index, handle, header, &x, &first, &second, &v->count, &v->data_format);
-    v->x.reset(x);
-    v->first.reset(first);
-    v->second.reset(second);
-    return status;
+    for (auto read : {TML_AFU_ReadDataPartsUnevenAbscissas, TML_AFU_ReadDataParts}) {
+        TML_AFU_InitializePlovaHeader(header);
+        float *x = nullptr, *first = nullptr, *second = nullptr;
+        const int status = read(afu_file, index, handle, header, &x, &first, &second, &v->count, &v->data_format);
+        v->x.reset(x);
+        v->first.reset(first);
+        v->second.reset(second);
+        if (status != 0 || v->x || header->spacing == tml::store_codes::kSpacingEven) return status;
+    }
+    return 0;
 }
 
 // TML_AFU_UNV58_write_record for a record read.
 int write_record(const TML_plova_header_s& h, ExportValues& v, int id, IUnvModel* model) {
     const int count = v.count, data_format = v.data_format;
-    if (count < 1 || !v.x || !v.first || (data_format != 0 && !v.second))
+    const bool even = h.spacing == tml::store_codes::kSpacingEven;
+    if (count < 1 || (!even && !v.x) || !v.first || (data_format != 0 && !v.second))
         return TML_ERR_FailToWriteRecordDataToUnvFile;
 
     // Whether the record is complex is decided once, from the values read
@@ -255,7 +261,6 @@ int write_record(const TML_plova_header_s& h, ExportValues& v, int id, IUnvModel
     // are converted with scale and offset, the increment (a difference) with
     // the scale only. An uneven record's minimum and increment are its first
     // and last abscissa, both values.
-    const bool even = h.spacing == tml::store_codes::kSpacingEven;
     const TML_AFU_UNV58_si_factors_s f = TML_AFU_UNV58_ask_si_factors(h);
     auto& form = record->dataForm;
     form.ordinateDataType = ordinate_type;
