@@ -1,6 +1,5 @@
 #include "kestra/binary_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <bit>
@@ -126,9 +125,7 @@ int BinaryFile::Close() {
 
 void BinaryFile::StartWriteBack() {
     if (!stream_ || !replacing_ || std::fflush(stream_) != 0) return;
-#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
-    ::sync_file_range(::fileno(stream_), 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+    KESTRA_start_write_back(::fileno(stream_), 0, 0);
 }
 
 void BinaryFile::Abandon() {

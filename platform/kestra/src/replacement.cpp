@@ -86,6 +86,16 @@ int KESTRA_commit_replacement(std::FILE* f, FileReplacement* r) {
     return bad ? KESTRA_ERR_CLOSE_FAILED : 0;
 }
 
+void KESTRA_start_write_back(int fd, long long offset, long long bytes) {
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    if (fd >= 0) ::sync_file_range(fd, offset, bytes, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)offset;
+    (void)bytes;
+#endif
+}
+
 void KESTRA_abandon_replacement(std::FILE* f, FileReplacement* r) {
     if (f) std::fclose(f);
     if (r && !r->temp.empty()) {

@@ -37,7 +37,7 @@
 // commit, and in the database at the merge, and each time a sync waits
 // until the disk has all of it. Once a megabyte of writes that follow on
 // from one another has been written to a database or its log, the disk is
-// set to work on it at once (Linux's sync_file_range, through a read-only
+// set to work on it at once (KESTRA_start_write_back, through a read-only
 // descriptor of the same file opened then), so that it runs beside what the
 // connection does next and the sync has less left to wait for. Only a hint:
 // durability still rests on the syncs, and nothing changes where the call
@@ -66,6 +66,7 @@
 #include <mutex>
 #include <string>
 
+#include "kestra/replacement.h"
 #include "store_internal.h"
 
 namespace plova::detail {
@@ -233,11 +234,8 @@ void note_written(FileExtra* e, sqlite3_int64 offset, int bytes) {
     if (offset != e->unsent_end) e->unsent_at = offset;
     e->unsent_end = offset + bytes;
     if (e->unsent_end - e->unsent_at < kWriteBackBytes) return;
-#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
     if (e->write_back < 0 && e->name) e->write_back = ::open(e->name, O_RDONLY | O_CLOEXEC);
-    if (e->write_back >= 0)
-        ::sync_file_range(e->write_back, e->unsent_at, e->unsent_end - e->unsent_at, SYNC_FILE_RANGE_WRITE);
-#endif
+    Velk::System::KESTRA_start_write_back(e->write_back, e->unsent_at, e->unsent_end - e->unsent_at);
     e->unsent_at = e->unsent_end;
 }
 

@@ -29,4 +29,12 @@ int KESTRA_commit_replacement(std::FILE* stream, FileReplacement* replacement);
 // as far as it got).
 void KESTRA_abandon_replacement(std::FILE* stream, FileReplacement* replacement);
 
+// Sets the disk to work on what was written to [offset, offset + bytes) of
+// the open file `fd` (bytes 0: to its end) without waiting for it, for a
+// file that a later sync makes durable: the sync then has less left to wait
+// for, and work done meanwhile runs beside the disk. Only a hint: nothing
+// changes where the system has no such call, and a failure shows (if at
+// all) at the sync.
+void KESTRA_start_write_back(int fd, long long offset, long long bytes);
+
 }  // namespace Velk::System
