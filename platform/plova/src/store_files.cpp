@@ -41,6 +41,8 @@ const char* const kSchema =
     " record_index INTEGER NOT NULL, PRIMARY KEY(kind, stem, number, record_index)) WITHOUT ROWID;"
     "CREATE INDEX afu_name_number_record ON afu_name_number(record_index);";
 static_assert(kNewFormatVersion == 2, "the schema above is that of format 2");
+// The page size of a new store.
+constexpr int kPageSize = 4096;
 
 // Writes the tables into a new or empty database file, and what `fill`
 // adds (when given), in one transaction, and merges the log into the file.
@@ -67,7 +69,8 @@ int write_schema(const std::string& path, const std::function<int(sqlite3*)>& fi
     // Writers of one file wait for each other, this one too.
     sqlite3_busy_timeout(db, 10000);
     const std::string schema = kSchema;
-    std::string sql = "PRAGMA page_size = 4096; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+    std::string sql = "PRAGMA page_size = " + std::to_string(kPageSize) +
+                      "; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
                       " BEGIN IMMEDIATE; PRAGMA application_id = " +
                       std::to_string(kApplicationId) + ";" + schema;
     rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
@@ -92,7 +95,7 @@ int write_schema(const std::string& path, const std::function<int(sqlite3*)>& fi
         sqlite3_int64 size = 0;
         if (pages.Step() != SQLITE_ROW ||
             sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
-            f->pMethods->xFileSize(f, &size) != SQLITE_OK || size < pages.Int(0) * 4096)
+            f->pMethods->xFileSize(f, &size) != SQLITE_OK || size < pages.Int(0) * sqlite3_int64{kPageSize})
             status = TML_PLOVA_IoError;
     }
     if (sqlite3_close(db) != SQLITE_OK && status == 0) status = TML_PLOVA_IoError;
