@@ -142,6 +142,15 @@ std::uint64_t file_size_of(int handle) {
     return static_cast<std::uint64_t>(size);
 }
 
+// Room in the list for `more` values after those it holds (at least
+// doubling it when it grows).
+void make_room(TML_AFU_CSV_value_list_s* list, std::size_t more) {
+    if (list->capacity - list->count >= more) return;
+    const std::size_t capacity = std::max(list->capacity * 2, list->count + more + 256);
+    list->values = static_cast<double*>(SM_realloc(list->values, capacity * sizeof(double)));
+    list->capacity = capacity;
+}
+
 }  // namespace
 
 bool TML_AFU_CSV_is_comment_line(std::string_view line) { return line.empty() || line.front() == '!'; }
@@ -260,11 +269,7 @@ bool TML_AFU_CSV_parse_value(std::string_view field, double* value) {
 }
 
 void TML_AFU_CSV_push_value(TML_AFU_CSV_value_list_s* list, double value) {
-    if (list->count == list->capacity) {
-        std::size_t capacity = list->capacity ? list->capacity * 2 : 256;
-        list->values = static_cast<double*>(SM_realloc(list->values, capacity * sizeof(double)));
-        list->capacity = capacity;
-    }
+    make_room(list, 1);
     list->values[list->count++] = value;
 }
 
@@ -471,18 +476,18 @@ const char* read_e_pairs(const char* p, const char* end, double** out) {
 // the bound.
 const char* read_plain_rows(const char* p, const char* end, std::size_t columns, TML_AFU_CSV_value_list_s* values,
                             std::uint64_t* rows, std::uint64_t bound, int* status) {
+    // Rows of two "%E" values are read as many as follow, once: the rows
+    // after a line of another form go one by one.
+    bool pairs = columns == 2;
     while (p < end) {
-        if (columns == 2 && static_cast<std::size_t>(end - p) >= kMaxPairBytes) {
-            // Rows of two "%E" values, as many as follow, with room for all
-            // the block can hold made first; when that many rows could
-            // pass the bound, the rows go one by one below instead.
+        if (pairs && static_cast<std::size_t>(end - p) >= kMaxPairBytes) {
+            pairs = false;
+            // Room for all the rows the block can hold is made first; when
+            // that many rows could pass the bound, the rows go one by one
+            // below instead.
             const std::size_t most = static_cast<std::size_t>(end - p) / kMinPairBytes;
             if (*rows + most <= static_cast<std::uint64_t>(INT_MAX) && (*rows + most) * 2 <= bound) {
-                if (values->capacity - values->count < 2 * most) {
-                    const std::size_t capacity = std::max(values->capacity * 2, values->count + 2 * most + 256);
-                    values->values = static_cast<double*>(SM_realloc(values->values, capacity * sizeof(double)));
-                    values->capacity = capacity;
-                }
+                make_room(values, 2 * most);
                 double* out = values->values + values->count;
                 p = read_e_pairs(p, end, &out);
                 const auto added = static_cast<std::size_t>(out - (values->values + values->count));
@@ -495,11 +500,7 @@ const char* read_plain_rows(const char* p, const char* end, std::size_t columns,
         // A last line without its end, and an empty line (a comment line), go
         // to the general line handling.
         if (!line_end || line_end == p) return p;
-        if (values->capacity - values->count < columns) {
-            const std::size_t capacity = std::max(values->capacity * 2, values->count + columns + 256);
-            values->values = static_cast<double*>(SM_realloc(values->values, capacity * sizeof(double)));
-            values->capacity = capacity;
-        }
+        make_room(values, columns);
         if (!read_plain_row(std::string_view(p, static_cast<std::size_t>(line_end - p)), columns, values)) return p;
         ++*rows;
         if (*rows > static_cast<std::uint64_t>(INT_MAX) || *rows * columns > bound) {
